@@ -1,4 +1,5 @@
 #include "ClockThread.h"
+#include "Lumitra_p.h"
 
 using namespace LumitraHost;
 
@@ -36,7 +37,7 @@ void TLumitra::TClockThread::Execute()
             continue;
         }
         const TClock::time_point Start = TClock::now();
-        const int Delay = FOwner->FFrameDelay.load(std::memory_order_relaxed);
+        const int Delay = FOwner->d->Engine.FrameDelay();
         FOwner->Repaint();
         FFrames.fetch_add(1, std::memory_order_relaxed);
         FLastDelay.store(Delay, std::memory_order_relaxed);

@@ -1,8 +1,8 @@
 // One frame: the background picture, then the dots; the colour notifications
 // that rebuild the shade ramp; and what the worker needs to hear from the GUI
 // thread.
-#include "ClockThread.h"
 #include "Lumitra.h"
+#include "Lumitra_p.h"
 
 #include <memory>
 
@@ -18,58 +18,60 @@ void TLumitra::Paint()
         ~Unlock() { C->Unlock(); }
     } Guard{C};
 
-    const TGraphic *Graphic = FBackgroundImage->Graphic();
+    const TGraphic *Graphic = d->FBackgroundImage.Graphic();
     if (!Graphic)
-        FSourceBitmap.reset();
+        d->FSourceBitmap.reset();
     if (Graphic) {
-        if (FImageSourcePointX != 0 || FImageSourcePointY != 0) {
+        if (d->FImageSourcePointX != 0 || d->FImageSourcePointY != 0) {
             // The conversion is kept while the picture stays the same.
-            if (!FSourceBitmap || FSourceRevision != FBackgroundImage->Revision()) {
-                FSourceBitmap.reset();
+            if (!d->FSourceBitmap || d->FSourceRevision != d->FBackgroundImage.Revision()) {
+                d->FSourceBitmap.reset();
                 auto Bitmap = std::make_unique<TBitmap>();
                 Bitmap->Assign(Graphic);
                 // A picture that cannot be converted costs this frame its
                 // dots, and the angles stay where they are.
                 if (Bitmap->Empty())
                     return;
-                FSourceBitmap = std::move(Bitmap);
-                FSourceRevision = FBackgroundImage->Revision();
+                d->FSourceBitmap = std::move(Bitmap);
+                d->FSourceRevision = d->FBackgroundImage.Revision();
             }
             // The picture from the source point to (Width, Height), scaled to
             // the whole control.
-            C->CopyRect(RectFromEdges(0, 0, Width(), Height()), FSourceBitmap->GetCanvas(),
-                        RectFromEdges(FImageSourcePointX, FImageSourcePointY, Width(), Height()));
-        } else if (FStretched) {
+            C->CopyRect(RectFromEdges(0, 0, Width(), Height()), d->FSourceBitmap->GetCanvas(),
+                        RectFromEdges(d->FImageSourcePointX, d->FImageSourcePointY, Width(), Height()));
+        } else if (d->FStretched) {
             C->StretchDraw(RectFromEdges(0, 0, Width(), Height()), Graphic);
         } else {
             C->Draw(0, 0, Graphic);
         }
     }
-    CalculateClockTimeDots();
-    DrawClockDots();
+    d->PrepareDiscs();
+    d->Engine.Frame(d->SampleTime(), *C, Width(), Height());
 }
 
 void TLumitra::WndProc(TMessage &Message)
 {
     TCustomControl::WndProc(Message);
     // Also when the colour did not really change.
-    if (Message.Msg == CM_PARENTCOLORCHANGED || Message.Msg == CM_COLORCHANGED)
-        SetColor();
+    if (Message.Msg == CM_PARENTCOLORCHANGED || Message.Msg == CM_COLORCHANGED) {
+        d->Engine.SetColor(Color());
+        Invalidate();
+    }
 }
 
 void TLumitra::RepaintRequestTaken()
 {
-    FThread->RequestTaken();
+    d->FThread->RequestTaken();
 }
 
 void TLumitra::showEvent(QShowEvent *Event)
 {
     TCustomControl::showEvent(Event);
-    FThread->SetShowing(true);
+    d->FThread->SetShowing(true);
 }
 
 void TLumitra::hideEvent(QHideEvent *Event)
 {
     TCustomControl::hideEvent(Event);
-    FThread->SetShowing(false);
+    d->FThread->SetShowing(false);
 }

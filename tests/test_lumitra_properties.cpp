@@ -1,6 +1,7 @@
 // TLumitra's state and published properties: defaults, the meta-object
 // (order, types, enumeration names, About), fallbacks and derived values,
 // which setters repaint the clock, and absurd inputs.
+#include "DateUtils.h"
 #include "LumitraProbe.h"
 
 #include <QtCore/QMetaEnum>
@@ -204,13 +205,13 @@ TEST(LumitraShadeRamp, BuiltAtConstruction)
     {
         TLumitra C;
         TLumitraProbe P(C);
-        const TColor Far = P.ShadeColors()[TLumitra::RampSize - 1];
+        const TColor Far = P.ShadeColors()[TLumitraEngine::RampSize - 1];
         EXPECT_EQ(P.ShadeColors()[0], MakeTColor(0x55FF88));
         EXPECT_NE(Far, MakeTColor(0));
         EXPECT_TRUE(Blends(Far, C.ClockColor(), C.Color()));
-        std::vector<TColor> Built(P.ShadeColors(), P.ShadeColors() + TLumitra::RampSize);
+        std::vector<TColor> Built(P.ShadeColors(), P.ShadeColors() + TLumitraEngine::RampSize);
         P.SetColor();
-        EXPECT_EQ(Built, std::vector<TColor>(P.ShadeColors(), P.ShadeColors() + TLumitra::RampSize));
+        EXPECT_EQ(Built, std::vector<TColor>(P.ShadeColors(), P.ShadeColors() + TLumitraEngine::RampSize));
     }
     {
         // Created inside a coloured parent: the ramp fades toward that colour.
@@ -221,8 +222,8 @@ TEST(LumitraShadeRamp, BuiltAtConstruction)
         TLumitra C(&Parent);
         TLumitraProbe P(C);
         EXPECT_EQ(C.Color(), MakeTColor(0xC80000));
-        EXPECT_TRUE(Blends(P.ShadeColors()[TLumitra::RampSize - 1], C.ClockColor(), MakeTColor(0xC80000)));
-        EXPECT_GT(LumitraHost::BlueOf(P.ShadeColors()[TLumitra::RampSize - 1]), 85);
+        EXPECT_TRUE(Blends(P.ShadeColors()[TLumitraEngine::RampSize - 1], C.ClockColor(), MakeTColor(0xC80000)));
+        EXPECT_GT(LumitraHost::BlueOf(P.ShadeColors()[TLumitraEngine::RampSize - 1]), 85);
     }
 }
 
@@ -626,7 +627,7 @@ TEST(LumitraAbsurdInput, ExtremeValuesKeepADefinedState)
                     EXPECT_LE(A, 92160);
                 }
                 EXPECT_GE(P.DotCount(), 0);
-                EXPECT_LE(P.DotCount(), TLumitra::MaxDots);
+                EXPECT_LE(P.DotCount(), TLumitraEngine::MaxDots);
             }
         }
     }

@@ -1,4 +1,4 @@
-#include "DiscCache.h"
+#include "TDiscCache.h"
 
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-using namespace LumitraHost;
+namespace LumitraHost {
 
 namespace {
 
@@ -123,14 +123,12 @@ void DrawLargeDisc(QPainter &Painter, int Left, int Top, int Diameter, TColor Co
 
 } // namespace
 
-void TDiscCache::Build(const TColor *Colors, int Count, int Scale)
+void TDiscCache::Build(const TColor *Colors, int Count)
 {
     Count = std::clamp(Count, 0, MaxColors);
     if (Colors != FColors)
         std::copy(Colors, Colors + Count, FColors);
     FCount = Count;
-    FScale = std::clamp(Scale, 1, MaxScale);
-    FHint = 0;
     // Rasterised at the first draw: a clock that is built and thrown away
     // unpainted (as Designer does) never pays for it, and several ramp
     // changes before a paint cost one build.
@@ -163,22 +161,7 @@ void TDiscCache::Rasterise(int Scale)
     FAtlas = std::move(Atlas);
 }
 
-int TDiscCache::ColorIndex(TColor Color)
-{
-    // Dots come far to near, so the colour mostly repeats or moves to a
-    // neighbouring ramp entry.
-    if (FHint < FCount && FColors[FHint] == Color)
-        return FHint;
-    for (int I = 0; I < FCount; ++I) {
-        if (FColors[I] == Color) {
-            FHint = I;
-            return I;
-        }
-    }
-    return -1;
-}
-
-bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, TColor Color)
+bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, int Index, TColor Color)
 {
     if (Diameter > MaxPainterDiameter) {
         DrawLargeDisc(Painter, Left, Top, Diameter, Color);
@@ -195,12 +178,14 @@ bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, TColor
     const double S = T.m11();
     if (S < 1.0 || S > MaxScale || S != std::floor(S))
         return false;
-    const int C = ColorIndex(Color);
-    if (C < 0)
+    if (Index < 0 || Index >= FCount || FColors[Index] != Color)
         return false;
+    const int C = Index;
     if (FAtlas.isNull() || int(S) != FScale)
         Rasterise(int(S));
     const int Side = FScale * Diameter;
     Painter.drawImage(QPointF(Left, Top), FAtlas, QRectF(C * Side, FBandTop[Diameter], Side, Side));
     return true;
 }
+
+} // namespace LumitraHost

@@ -1,0 +1,46 @@
+// The state of a TLumitra behind its public header: the engine, the worker,
+// the background picture and what the paint keeps between frames.
+#pragma once
+
+#include "ClockThread.h"
+#include "Lumitra.h"
+#include "LumitraEngine.h"
+#include "TDiscCache.h"
+#include "TGraphics.h"
+
+#include <memory>
+
+class LUMITRA_EXPORT TLumitraPrivate
+{
+public:
+    TLumitraPrivate(TLumitra *Owner, LumitraHost::TColor Background);
+
+    // The last time the source gave; a source that throws leaves it.
+    TLumitra::TDateTime SampleTime();
+    // The discs for the engine's current ramp.
+    void PrepareDiscs();
+
+    TLumitraEngine Engine;
+    LumitraHost::TPicture FBackgroundImage;
+    int FImageSourcePointX = 0;
+    int FImageSourcePointY = 0;
+    bool FActive = false;
+    bool FStretched = false;
+    const qint16 FAbout;
+
+    TLumitra::TTimeSource FTimeSource;
+    TLumitra::TDateTime FTime = 0.0;
+
+    LumitraHost::TDiscCache FDiscs;
+    unsigned FDiscRevision = 0;
+    bool FDiscsBuilt = false;
+
+    // The background picture converted for copying from a source point,
+    // kept between frames while the picture stays the same.
+    std::unique_ptr<LumitraHost::TBitmap> FSourceBitmap;
+    quint64 FSourceRevision = 0;
+
+    // Last, so that it is destroyed first: the worker must be gone before
+    // any state it may reach.
+    std::unique_ptr<TLumitra::TClockThread> FThread;
+};
