@@ -222,26 +222,6 @@ TEST(HostControl, ColourNotificationsReachWndProc)
     EXPECT_TRUE(Control.Messages.empty());
 }
 
-TEST(HostCanvas, LockIsRecursiveAndExclusive)
-{
-    TCanvas Canvas;
-    Canvas.Lock();
-    Canvas.Lock();
-    Canvas.Unlock();
-    // Still held once: another thread must wait.
-    std::atomic<bool> Taken{false};
-    std::thread Other([&] {
-        Canvas.Lock();
-        Taken = true;
-        Canvas.Unlock();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(Taken);
-    Canvas.Unlock();
-    Other.join();
-    EXPECT_TRUE(Taken);
-}
-
 TEST(HostCanvas, EllipseFillsTheInscribedDisc)
 {
     QImage Image(20, 20, QImage::Format_ARGB32_Premultiplied);

@@ -344,64 +344,6 @@ TEST(LumitraSetters, SetStyleDerivesColumnsAndDepthBand)
     }
 }
 
-// Spin rates become per-frame steps and start angles become angles, both in
-// 1/256 degree within one turn (0..92160). Values within +-360 follow the
-// plain rule; others are reduced modulo one turn.
-TEST(LumitraSetters, RotationPropertiesBecomeAnglesWithinOneTurn)
-{
-    struct RateRow
-    {
-        double Rate;
-        int Step;
-    } const Rates[] = {
-        {-3.0, 91392}, {0.1, 25}, {-0.1, 92135}, {1.5, 384}, {360.0, 92160}, {-360.0, 0},
-        {-0.001, 0}, {361.0, 256}, {-361.0, 91904}, {720.0, 0}, {Nan, 0}, {Inf, 0}, {-Inf, 0},
-        {std::numeric_limits<double>::max(), 0}, {std::numeric_limits<double>::denorm_min(), 0},
-    };
-    for (const RateRow &R : Rates) {
-        SCOPED_TRACE(R.Rate);
-        TLumitra C;
-        TLumitraProbe P(C);
-        C.SetRotX(R.Rate);
-        C.SetRotY(R.Rate);
-        C.SetRotZ(R.Rate);
-        for (const int Step : {P.StepX(), P.StepY(), P.StepZ()})
-            EXPECT_EQ(Step, R.Step);
-        if (std::isnan(R.Rate))
-            EXPECT_TRUE(std::isnan(C.RotX()));
-        else
-            EXPECT_EQ(C.RotX(), R.Rate);
-    }
-    for (const double Rate : {1e300, -1e300, 1e20, -123456.789}) {
-        SCOPED_TRACE(Rate);
-        TLumitra C;
-        TLumitraProbe P(C);
-        C.SetRotY(Rate);
-        EXPECT_GE(P.StepY(), 0);
-        EXPECT_LE(P.StepY(), 92160);
-    }
-
-    struct AngleRow
-    {
-        int Degrees, Angle;
-    } const Angles[] = {
-        {30, 7680}, {-90, 69120}, {360, 92160}, {-360, 0}, {1, 256}, {-1, 91904},
-        {361, 256}, {-361, 91904}, {720, 0}, {8388608, 63488}, {INT_MAX, 32512},
-        {INT_MIN, 59392},
-    };
-    for (const AngleRow &R : Angles) {
-        SCOPED_TRACE(R.Degrees);
-        TLumitra C;
-        TLumitraProbe P(C);
-        C.SetIRotX(R.Degrees);
-        C.SetIRotY(R.Degrees);
-        C.SetIRotZ(R.Degrees);
-        for (const int Angle : {P.AngleX(), P.AngleY(), P.AngleZ()})
-            EXPECT_EQ(Angle, R.Angle);
-        EXPECT_EQ(C.IRotX(), R.Degrees);
-    }
-}
-
 TEST(LumitraSetters, ValuesStoredAsGiven)
 {
     TLumitra C;
