@@ -430,10 +430,6 @@ int main(int argc, char **argv)
     }
 
     const TOptions O = ParseOptions(argc, argv);
-    if (O.Trace)
-        CheckStdout("the trace");
-    if (!O.Png.isEmpty())
-        OpenPng(O.Png);
 
     // A renderer needs no display, and always renders offscreen, whatever
     // platform the environment names.
@@ -474,6 +470,11 @@ int main(int argc, char **argv)
     const int W = Clock.Width(), H = Clock.Height();
     if (W < 1 || H < 1)
         Fail("the control has no area (" + std::to_string(W) + "x" + std::to_string(H) + ")");
+    // Usage errors come first; then the outputs, before any frame.
+    if (O.Trace)
+        CheckStdout("the trace");
+    if (!O.Png.isEmpty())
+        OpenPng(O.Png);
     QImage Image(W, H, QImage::Format_ARGB32_Premultiplied);
     if (O.Frames > 1 || !O.Png.isEmpty())
         std::fprintf(stderr, "lumitra-render: rendering %lld frame(s) of %dx%d, %lld ms apart\n", O.Frames, W, H,
