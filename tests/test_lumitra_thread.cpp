@@ -279,6 +279,7 @@ TEST(ClockThread, UnseenFromTheFirstShowNeverWakes)
              W.show();
              Other.showMinimized();
              Clock.setParent(&Other);
+             Clock.resize(50, 50);
              Clock.show();
          },
          [](QWidget &, QWidget &Other, TLumitra &) { Other.showNormal(); }},
