@@ -47,6 +47,8 @@ TLumitra::TLumitra(QWidget *Parent)
 
 TLumitra::~TLumitra()
 {
+    if (d->FWatchedWindow)
+        d->FWatchedWindow->removeEventFilter(this);
     // The worker must be gone before any of the state it may reach.
     d->FThread.reset();
 }
@@ -105,7 +107,8 @@ void TLumitra::SetActive(bool Value)
 
 void TLumitra::SetFramesPerSecond(int Value)
 {
-    d->Engine.SetFramesPerSecond(Value);
+    if (d->Engine.SetFramesPerSecond(Value))
+        d->FThread->PeriodChanged();
 }
 
 void TLumitra::SetClockStyle(TClockStyle Value)

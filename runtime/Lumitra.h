@@ -153,13 +153,19 @@ protected:
     void Paint() override;
     void WndProc(LumitraHost::TMessage &Message) override;
     void RepaintRequestTaken() override;
-    // Hidden, or its window minimised: the worker asks for nothing meanwhile.
+    // Hidden, empty, or its window minimised: the worker asks for nothing
+    // meanwhile.
     void showEvent(QShowEvent *Event) override;
     void hideEvent(QHideEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     friend class ::TLumitraProbe;
     friend class TLumitraPrivate;
+
+    void UpdateShowing();
 
     const std::unique_ptr<TLumitraPrivate> d;
 };

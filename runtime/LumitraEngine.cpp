@@ -122,12 +122,13 @@ TLumitraEngine::TLumitraEngine(TColor Background)
     SetColor(Background);
 }
 
-void TLumitraEngine::SetFramesPerSecond(int Value)
+bool TLumitraEngine::SetFramesPerSecond(int Value)
 {
     if (Value == FFramesPerSecond)
-        return;
+        return false;
     FFramesPerSecond = Value;
-    FFrameDelay.store(LumitraFramePeriod(Value), std::memory_order_relaxed);
+    const int Delay = LumitraFramePeriod(Value);
+    return FFrameDelay.exchange(Delay, std::memory_order_relaxed) != Delay;
 }
 
 bool TLumitraEngine::SetClockStyle(TClockStyle Value)

@@ -74,7 +74,8 @@ public:
 
     // The setters do nothing for the value already held. Those returning
     // bool answer whether the picture changed, so the front repaints.
-    void SetFramesPerSecond(int Value);
+    // True when the frame period changed.
+    bool SetFramesPerSecond(int Value);
     bool SetClockStyle(TClockStyle Value);
     bool SetClockHourStyle(THourStyle Value);
     bool SetPixDistance(int Value);

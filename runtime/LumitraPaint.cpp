@@ -4,6 +4,8 @@
 #include "Lumitra.h"
 #include "Lumitra_p.h"
 
+#include <QtCore/QEvent>
+
 #include <memory>
 
 using namespace LumitraHost;
@@ -67,11 +69,53 @@ void TLumitra::RepaintRequestTaken()
 void TLumitra::showEvent(QShowEvent *Event)
 {
     TCustomControl::showEvent(Event);
-    d->FThread->SetShowing(true);
+    UpdateShowing();
 }
 
 void TLumitra::hideEvent(QHideEvent *Event)
 {
     TCustomControl::hideEvent(Event);
-    d->FThread->SetShowing(false);
+    UpdateShowing();
+}
+
+void TLumitra::resizeEvent(QResizeEvent *Event)
+{
+    TCustomControl::resizeEvent(Event);
+    UpdateShowing();
+}
+
+void TLumitra::changeEvent(QEvent *Event)
+{
+    TCustomControl::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange)
+        UpdateShowing();
+}
+
+bool TLumitra::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == d->FWatchedWindow && Event->type() == QEvent::WindowStateChange)
+        UpdateShowing();
+    return TCustomControl::eventFilter(Watched, Event);
+}
+
+// A window first shown minimised sends its children no hide event, and a
+// clock of no area is visible: both are looked at here, as is the window
+// itself, which changes when an ancestor is reparented (the clock is then
+// hidden and shown again).
+void TLumitra::UpdateShowing()
+{
+    if (!d->FThread)
+        return;
+    QWidget *Window = window();
+    QPointer<QWidget> &Watched = d->FWatchedWindow;
+    if (Window != Watched && !(Window == this && !Watched)) {
+        if (Watched)
+            Watched->removeEventFilter(this);
+        Watched = Window != this ? Window : nullptr;
+        if (Watched)
+            Watched->installEventFilter(this);
+    }
+    const bool Showing = isVisible() && !(Window->windowState() & Qt::WindowMinimized)
+                         && width() > 0 && height() > 0;
+    d->FThread->SetShowing(Showing);
 }

@@ -8,6 +8,8 @@
 #include "TDiscCache.h"
 #include "TGraphics.h"
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
 #include <memory>
 
 class LUMITRA_EXPORT TLumitraPrivate
@@ -27,6 +29,9 @@ public:
     bool FActive = false;
     bool FStretched = false;
     const qint16 FAbout;
+
+    // The window whose minimising the clock watches, when it is not its own.
+    QPointer<QWidget> FWatchedWindow;
 
     TLumitra::TTimeSource FTimeSource;
     TLumitra::TDateTime FTime = 0.0;
