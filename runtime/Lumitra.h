@@ -63,7 +63,8 @@ public:
 
     // Where the clock takes the local time from; the default (an empty
     // function) is the local wall clock. Set it to show another time zone or
-    // a fixed time.
+    // a fixed time. A source that throws is taken as giving no new time:
+    // the frame shows the last time it gave.
     using TTimeSource = std::function<TDateTime()>;
 
     static constexpr int MaxDots = 150;
@@ -171,7 +172,7 @@ private:
     void DrawClockDots();
     void SortDrawOrder();
     void PrepareDiscs();
-    TDateTime SampleTime() const;
+    TDateTime SampleTime();
     void BuildSinTable();
     void BuildGlyphs();
 
@@ -232,6 +233,8 @@ private:
     int FBuiltMinute = -1;
     int FBuiltSecond = -1;
     TTimeSource FTimeSource;
+    // Warned once that the time source threw.
+    bool FTimeSourceFailed = false;
     // The dots as prepared images, rebuilt with the shade ramp; the canvas
     // draws from it.
     std::unique_ptr<TDiscCache> FDiscs;

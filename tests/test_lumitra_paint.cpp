@@ -1,13 +1,16 @@
 // Painting: the background picture in its three placements, checked on
 // rendered pixels; the colour notifications that rebuild the shade ramp; and
 // drawing at device pixels on a high-density screen.
-#include "LumitraProbe.h"
+#include "EngineTestSupport.h"
 
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -231,6 +234,76 @@ TEST(LumitraPaint, HighDensityDrawsAtDevicePixels)
     Clock->SetStretched(false);
     Clock->SetImageSourcePointX(1);
     EXPECT_GT(MixedBlocks(Render(*Clock, 2.0), Corner), 100);
+}
+
+// Pixels that are neither the background nor the marker the image was
+// filled with before the render: the dots.
+int DotPixels(const QImage &Image, QRgb Marker)
+{
+    int Count = 0;
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X) {
+            const QRgb P = Image.pixel(X, Y);
+            if (P != Background.rgb() && P != Marker)
+                ++Count;
+        }
+    return Count;
+}
+
+// A time source that throws costs nothing but the new time: the paint goes
+// on with the last time the source gave, on screen and through RenderTo, and
+// the target image stays usable for the renders after it.
+TEST(LumitraPaint, ThrowingTimeSourceKeepsTheLastTime)
+{
+    const std::function<void()> Throws[] = {
+        [] { throw std::runtime_error("no clock"); },
+        [] { throw 42; },
+    };
+    for (const auto &Throw : Throws) {
+        auto Clock = MakeClock();
+        TLumitraProbe Probe(*Clock);
+        ShowTime(*Clock, 12, 34, 56);
+        const QRgb Marker = qRgb(255, 0, 255);
+        QImage Image(128, 128, QImage::Format_ARGB32_Premultiplied);
+        const auto RenderAgain = [&] {
+            Image.fill(Marker);
+            Clock->RenderTo(&Image);
+        };
+        RenderAgain();
+        const double Good = Probe.Time();
+        const int GoodDots = DotPixels(Image, Marker);
+        ASSERT_GT(GoodDots, 50);
+
+        bool Failing = true;
+        Clock->SetTimeSource([&]() -> LumitraHost::TDateTime {
+            if (Failing)
+                Throw();
+            return TimeOfDay(12, 34, 57);
+        });
+        for (int Frame = 0; Frame < 3; ++Frame) {
+            SCOPED_TRACE(Frame);
+            const int AngleY = Probe.AngleY();
+            RenderAgain();
+            EXPECT_EQ(Probe.Time(), Good);
+            EXPECT_EQ(Probe.Second(), 56);
+            EXPECT_NE(Probe.AngleY(), AngleY) << "the frame ran to its end";
+            EXPECT_EQ(Image.pixel(2, 2), Background.rgb()) << "the image was rendered";
+            EXPECT_GT(DotPixels(Image, Marker), GoodDots / 2);
+        }
+
+        // A real paint of a clock on screen.
+        Clock->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Clock.get()));
+        const int AngleY = Probe.AngleY();
+        Clock->repaint();
+        EXPECT_EQ(Probe.Time(), Good);
+        EXPECT_NE(Probe.AngleY(), AngleY);
+
+        Failing = false;
+        RenderAgain();
+        EXPECT_EQ(Probe.Second(), 57) << "the source is read again once it works";
+        EXPECT_EQ(Image.pixel(2, 2), Background.rgb());
+    }
 }
 
 } // namespace
