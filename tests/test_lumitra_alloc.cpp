@@ -1,4 +1,5 @@
-// The frame path allocates nothing: 1000 frames (sample, rebuild on each
+// The frame path allocates nothing, for dots of every size: 1000 frames
+// after a warm-up frame (sample, rebuild on each
 // new second, rotate, sort, project, draw the dots onto an image through the
 // painter) with every heap allocation of the program counted.
 #include "EngineTestSupport.h"
