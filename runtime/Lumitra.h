@@ -239,8 +239,10 @@ private:
     // draws from it.
     std::unique_ptr<TDiscCache> FDiscs;
 
-    // The background picture converted for copying from a source point,
-    // kept between frames while the picture stays the same.
+    // The part of the background picture a source point copies from
+    // (FSourcePart, in picture pixels), converted and kept between frames
+    // while the picture and the part stay the same.
     std::unique_ptr<LumitraHost::TBitmap> FSourceBitmap;
     quint64 FSourceRevision = 0;
+    QRect FSourcePart;
 };

@@ -81,6 +81,11 @@ const TBackgroundCase BackgroundCases[] = {
     {"source point with Stretched", 256, true, 0, 20,
      {{5, 5, QColor(5, 24, 100)}, {122, 5, QColor(122, 24, 100)}, {5, 122, QColor(5, 123, 100)},
       {122, 122, QColor(122, 123, 100)}}},
+    // A rectangle reaching past the picture: (32, 32) to (128, 128) of a
+    // 64 x 64 picture, 96 x 96 scaled to 128 x 128; the picture's part
+    // covers about 43 x 43, the rest shows Color.
+    {"source rectangle past the picture", 64, false, 32, 32,
+     {{5, 5, QColor(143, 143, 200)}, {122, 5, Bg}, {5, 122, Bg}, {122, 122, Bg}}},
     {"empty picture with source point", 0, true, 10, 10,
      {{5, 5, Bg}, {122, 5, Bg}, {5, 122, Bg}, {122, 122, Bg}}},
 };
@@ -136,6 +141,40 @@ TEST(LumitraPaint, KeptSourceBitmapFollowsThePicture)
     Clock->SetBackgroundImage(static_cast<const LumitraHost::TPicture *>(nullptr));
     EXPECT_EQ(Render(*Clock).pixelColor(5, 5), Background);
     EXPECT_EQ(Probe.SourceBitmap(), nullptr);
+}
+
+// A source point copies from at most the control's size of the picture:
+// only that part is converted, however large the picture, and it follows the
+// source point and the control's size.
+TEST(LumitraPaint, SourcePointConvertsOnlyThePartItShows)
+{
+    auto Clock = MakeClock();
+    TLumitraProbe Probe(*Clock);
+    QImage Big(3000, 2000, QImage::Format_RGB32);
+    Big.fill(QColor(200, 100, 50));
+    LumitraHost::TPicture Picture;
+    Picture.SetImage(Big);
+    Clock->SetBackgroundImage(&Picture);
+    const struct
+    {
+        int X, Y, Width, Height;
+        QSize Part;
+    } Steps[] = {
+        {10, 20, 128, 128, {118, 108}},
+        {-50, 0, 128, 128, {128, 128}},
+        {5, 5, 300, 200, {295, 195}},
+    };
+    for (const auto &S : Steps) {
+        SCOPED_TRACE(testing::Message() << S.X << "," << S.Y << " " << S.Width << "x" << S.Height);
+        Clock->SetImageSourcePointX(S.X);
+        Clock->SetImageSourcePointY(S.Y);
+        Clock->SetWidth(S.Width);
+        Clock->SetHeight(S.Height);
+        const QImage Image = Render(*Clock);
+        ASSERT_NE(Probe.SourceBitmap(), nullptr);
+        EXPECT_EQ(Probe.SourceBitmap()->Image().size(), S.Part);
+        EXPECT_EQ(Image.pixelColor(Image.width() - 3, Image.height() - 3), QColor(200, 100, 50));
+    }
 }
 
 // Entry 64 of the ramp for the default ClockColor blended toward black and
