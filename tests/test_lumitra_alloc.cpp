@@ -1,7 +1,7 @@
-// The frame path allocates nothing, for dots of every size: 1000 frames
-// after a warm-up frame (sample, rebuild on each
-// new second, rotate, sort, project, draw the dots onto an image through the
-// painter) with every heap allocation of the program counted.
+// The frame path allocates nothing, for dots of every size: 1000 frames after
+// a warm-up frame (sample, rebuild on each new second, rotate, sort, project,
+// draw the dots onto an image through the painter) with every heap
+// allocation of the program counted.
 #include "EngineTestSupport.h"
 
 #include <QtGui/QPainter>
