@@ -3,7 +3,10 @@
 #include "DiscCache.h"
 #include "Int32.h"
 
+#include <QtCore/QMetaEnum>
+#include <climits>
 #include <cmath>
+#include <type_traits>
 
 using namespace LumitraHost;
 namespace I32 = LumitraInt32;
@@ -66,10 +69,74 @@ bool StoreStartAngle(int &Degrees, int &Angle, int Value)
     return true;
 }
 
+// Conversions into an enumeration property (setProperty, forms) that fail
+// for anything but one of its values, named or numbered: Qt's own would cut
+// 256 down to the byte 0 and store -1 as 255.
+template <typename TEnum>
+void RegisterStrictConversions()
+{
+    const QMetaType To = QMetaType::fromType<TEnum>();
+    const QMetaEnum Meta = QMetaEnum::fromType<TEnum>();
+    const auto Store = [Meta](qlonglong Value, void *Target) {
+        if (Value < INT_MIN || Value > INT_MAX || !Meta.valueToKey(int(Value)))
+            return false;
+        *static_cast<TEnum *>(Target) = TEnum(Value);
+        return true;
+    };
+    const auto Integral = [&]<typename TFrom>() {
+        QMetaType::registerConverterFunction(
+            [Store](const void *From, void *Target) {
+                const TFrom V = *static_cast<const TFrom *>(From);
+                if constexpr (std::is_unsigned_v<TFrom>) {
+                    if (V > TFrom(INT_MAX))
+                        return false;
+                }
+                return Store(qlonglong(V), Target);
+            },
+            QMetaType::fromType<TFrom>(), To);
+    };
+    Integral.template operator()<int>();
+    Integral.template operator()<uint>();
+    Integral.template operator()<qlonglong>();
+    Integral.template operator()<qulonglong>();
+    QMetaType::registerConverterFunction(
+        [Store](const void *From, void *Target) {
+            const double V = *static_cast<const double *>(From);
+            return V == std::trunc(V) && V >= INT_MIN && V <= INT_MAX && Store(qlonglong(V), Target);
+        },
+        QMetaType::fromType<double>(), To);
+    const auto Text = [Meta, Store](const QByteArray &Name, void *Target) {
+        bool Ok = false;
+        const int Value = Meta.keyToValue(Name.trimmed().constData(), &Ok);
+        if (Ok)
+            return Store(Value, Target);
+        const qlonglong Number = Name.trimmed().toLongLong(&Ok);
+        return Ok && Store(Number, Target);
+    };
+    QMetaType::registerConverterFunction(
+        [Text](const void *From, void *Target) { return Text(static_cast<const QString *>(From)->toUtf8(), Target); },
+        QMetaType::fromType<QString>(), To);
+    QMetaType::registerConverterFunction(
+        [Text](const void *From, void *Target) { return Text(*static_cast<const QByteArray *>(From), Target); },
+        QMetaType::fromType<QByteArray>(), To);
+}
+
+void RegisterEnumConversions()
+{
+    static const bool Registered = [] {
+        RegisterStrictConversions<TLumitra::TClockStyle>();
+        RegisterStrictConversions<TLumitra::THourStyle>();
+        RegisterStrictConversions<TThreadPriority>();
+        return true;
+    }();
+    Q_UNUSED(Registered);
+}
+
 } // namespace
 
 TLumitra::TLumitra(QWidget *Parent) : TCustomControl(Parent)
 {
+    RegisterEnumConversions();
     FTime = 0.0;
     FThread = new TClockThread(this);
     FBackgroundImage = new TPicture();
@@ -117,11 +184,24 @@ TLumitra::~TLumitra()
 void TLumitra::SetTimeSource(TTimeSource Source)
 {
     FTimeSource = std::move(Source);
+    FTimeSourceFailed = false;
 }
 
-TDateTime TLumitra::SampleTime() const
+TDateTime TLumitra::SampleTime()
 {
-    return FTimeSource ? FTimeSource() : Now();
+    if (!FTimeSource)
+        return Now();
+    // A paint runs inside Qt, which no exception may cross: a source that
+    // throws leaves the clock at the last time it gave.
+    try {
+        return FTimeSource();
+    } catch (...) {
+        if (!FTimeSourceFailed) {
+            FTimeSourceFailed = true;
+            qWarning("TLumitra: the time source threw; the clock keeps the last time it gave");
+        }
+        return FTime;
+    }
 }
 
 QColor TLumitra::GetClockColor() const
@@ -162,7 +242,9 @@ void TLumitra::SetFramesPerSecond(int Value)
 
 void TLumitra::SetClockStyle(TClockStyle Value)
 {
-    if (Value == FClockStyle)
+    // A number outside the enumeration (a cast, or a name a form does not
+    // know) changes nothing.
+    if (Value == FClockStyle || (Value != csRingShapedClock && Value != csTwistedClock))
         return;
     FClockStyle = Value;
     FModelStale = true;
@@ -171,7 +253,7 @@ void TLumitra::SetClockStyle(TClockStyle Value)
 
 void TLumitra::SetClockHourStyle(THourStyle Value)
 {
-    if (Value == FClockHourStyle)
+    if (Value == FClockHourStyle || (Value != hs24HourTime && Value != hs12HourTime))
         return;
     FClockHourStyle = Value;
     FModelStale = true;

@@ -64,7 +64,8 @@ public:
 
     // Where the clock takes the local time from; the default (an empty
     // function) is the local wall clock. Set it to show another time zone or
-    // a fixed time.
+    // a fixed time. A source that throws is taken as giving no new time:
+    // the frame shows the last time it gave.
     using TTimeSource = std::function<TDateTime()>;
 
     static constexpr int MaxDots = 150;
@@ -177,7 +178,7 @@ private:
     void DrawClockDots();
     void SortDrawOrder();
     void PrepareDiscs();
-    TDateTime SampleTime() const;
+    TDateTime SampleTime();
     void BuildSinTable();
     void BuildGlyphs();
 
@@ -240,12 +241,16 @@ private:
     int FBuiltMinute = -1;
     int FBuiltSecond = -1;
     TTimeSource FTimeSource;
+    // Warned once that the time source threw.
+    bool FTimeSourceFailed = false;
     // The dots as prepared images, rebuilt with the shade ramp; the canvas
     // draws from it.
     std::unique_ptr<TDiscCache> FDiscs;
 
-    // The background picture converted for copying from a source point,
-    // kept between frames while the picture stays the same.
+    // The part of the background picture a source point copies from
+    // (FSourcePart, in picture pixels), converted and kept between frames
+    // while the picture and the part stay the same.
     std::unique_ptr<LumitraHost::TBitmap> FSourceBitmap;
     quint64 FSourceRevision = 0;
+    QRect FSourcePart;
 };

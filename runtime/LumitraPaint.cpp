@@ -25,22 +25,30 @@ void TLumitra::Paint()
         FSourceBitmap.reset();
     if (Graphic) {
         if (FImageSourcePointX != 0 || FImageSourcePointY != 0) {
-            // The conversion is kept while the picture stays the same.
-            if (!FSourceBitmap || FSourceRevision != FBackgroundImage->Revision()) {
-                FSourceBitmap.reset();
-                auto Bitmap = std::make_unique<TBitmap>();
-                Bitmap->Assign(Graphic);
-                // A picture that cannot be converted costs this frame its
-                // dots, and the angles stay where they are.
-                if (Bitmap->Empty())
-                    return;
-                FSourceBitmap = std::move(Bitmap);
-                FSourceRevision = FBackgroundImage->Revision();
-            }
             // The picture from the source point to (Width, Height), scaled to
-            // the whole control.
-            C->CopyRect(RectFromEdges(0, 0, Width(), Height()), FSourceBitmap->GetCanvas(),
-                        RectFromEdges(FImageSourcePointX, FImageSourcePointY, Width(), Height()));
+            // the whole control. Only the part of the picture within that
+            // rectangle is converted, and kept while the picture and the
+            // rectangle stay the same.
+            const QRect Source = RectFromEdges(FImageSourcePointX, FImageSourcePointY, Width(), Height());
+            const QRect Part = Source.intersected(QRect(0, 0, Graphic->Width(), Graphic->Height()));
+            if (Part.isEmpty()) {
+                FSourceBitmap.reset();
+            } else {
+                if (!FSourceBitmap || FSourceRevision != FBackgroundImage->Revision() || FSourcePart != Part) {
+                    FSourceBitmap.reset();
+                    auto Bitmap = std::make_unique<TBitmap>();
+                    Bitmap->Assign(Graphic, Part);
+                    // A picture that cannot be converted costs this frame
+                    // its dots, and the angles stay where they are.
+                    if (Bitmap->Empty())
+                        return;
+                    FSourceBitmap = std::move(Bitmap);
+                    FSourceRevision = FBackgroundImage->Revision();
+                    FSourcePart = Part;
+                }
+                C->CopyRect(RectFromEdges(0, 0, Width(), Height()), FSourceBitmap->GetCanvas(),
+                            Source.translated(-Part.topLeft()));
+            }
         } else if (FStretched) {
             C->StretchDraw(RectFromEdges(0, 0, Width(), Height()), Graphic);
         } else {
