@@ -1,10 +1,13 @@
 // What a frame of the clock costs: the engine alone (sample, rotate, sort,
 // project, into a canvas that only records) and a full paint of the control
 // into an image, beside a QLCDNumber showing "12:34:56" at the same size,
-// the plain widget a user would pick instead. Ends with the paint ratios.
+// the plain widget a user would pick instead; and the first frame after a
+// large background picture is given, cut from a source point against
+// stretched. Ends with the ratios.
 #include "Lumitra.h"
 #include "LumitraEngine.h"
 #include "TCanvas.h"
+#include "TGraphics.h"
 
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
@@ -98,6 +101,42 @@ void LcdPaint(benchmark::State &State, int Side)
     }
 }
 
+// A square picture of Side pixels, made once per size for the whole run.
+const QImage &LargePicture(int Side)
+{
+    static std::map<int, QImage> Pictures;
+    QImage &Image = Pictures[Side];
+    if (Image.isNull()) {
+        Image = QImage(Side, Side, QImage::Format_RGB32);
+        Image.fill(QColor(40, 80, 120));
+    }
+    return Image;
+}
+
+// The first frame after a large picture is given: cut from a source point
+// (scaled up from the point to the control's size) against stretched over
+// the control, the same picture, a 128 x 128 clock.
+void FirstFrameWithPicture(benchmark::State &State, bool SourcePoint, int Side)
+{
+    TRunningClock R(Layouts[0], 128);
+    LumitraHost::TPicture Picture;
+    Picture.SetImage(LargePicture(Side));
+    if (SourcePoint) {
+        R.Clock.SetImageSourcePointX(10);
+        R.Clock.SetImageSourcePointY(20);
+    } else {
+        R.Clock.SetStretched(true);
+    }
+    QImage Image(128, 128, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : State) {
+        // A new picture each time: nothing converted before is reused.
+        R.Clock.SetBackgroundImage(&Picture);
+        ++R.Frame;
+        R.Clock.RenderTo(&Image);
+        benchmark::DoNotOptimize(Image.constBits());
+    }
+}
+
 // Collects the time per iteration of each benchmark (the median when runs
 // are repeated) while printing as usual.
 class TRatioReporter : public benchmark::ConsoleReporter
@@ -139,6 +178,15 @@ int main(int argc, char **argv)
                 ->Unit(benchmark::kNanosecond);
     }
 
+    for (const int Side : {2000, 20000}) {
+        benchmark::RegisterBenchmark(("FirstFrame/stretched/" + std::to_string(Side)).c_str(), FirstFrameWithPicture,
+                                     false, Side)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("FirstFrame/source-point/" + std::to_string(Side)).c_str(),
+                                     FirstFrameWithPicture, true, Side)
+            ->Unit(benchmark::kMicrosecond);
+    }
+
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -161,6 +209,13 @@ int main(int argc, char **argv)
         const std::string Name = std::string("EngineFrame/") + L.Name;
         if (Reporter.Ns.count(Name))
             std::printf("  %-22s %10.0f ns  (target 10000 ns)\n", Name.c_str(), Reporter.Ns[Name]);
+    }
+    for (const int Side : {2000, 20000}) {
+        const std::string Point = "FirstFrame/source-point/" + std::to_string(Side);
+        const std::string Stretched = "FirstFrame/stretched/" + std::to_string(Side);
+        if (Reporter.Ns.count(Point) && Reporter.Ns.count(Stretched))
+            std::printf("  %-30s %10.0f us  / stretched %10.0f us  = %.2f (target at most 1.0)\n", Point.c_str(),
+                        Reporter.Ns[Point], Reporter.Ns[Stretched], Reporter.Ns[Point] / Reporter.Ns[Stretched]);
     }
     benchmark::Shutdown();
     return 0;

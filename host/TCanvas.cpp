@@ -103,6 +103,12 @@ void TBitmap::Assign(const TGraphic *Source)
     FImage = Source ? Source->Image().convertToFormat(QImage::Format_ARGB32_Premultiplied) : QImage();
 }
 
+void TBitmap::Assign(const TGraphic *Source, const QRect &Part)
+{
+    const QRect Clip = Source ? Part.intersected(Source->Image().rect()) : QRect();
+    FImage = Clip.isEmpty() ? QImage() : Source->Image().copy(Clip).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 void TPicture::Assign(const TPicture *Source)
 {
     if (Source == this)

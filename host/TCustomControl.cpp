@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 
 namespace LumitraHost {
 
@@ -150,7 +151,15 @@ void TCustomControl::paintEvent(QPaintEvent *Event)
         TCanvas &C;
         ~Unbind() { C.SetPainter(nullptr); }
     } Guard{FCanvas};
-    Paint();
+    // No exception may cross Qt's event handling: it would end the
+    // application, or leave the target's painter open for good.
+    try {
+        Paint();
+    } catch (const std::exception &E) {
+        qWarning("TCustomControl: a paint failed: %s", E.what());
+    } catch (...) {
+        qWarning("TCustomControl: a paint failed");
+    }
 }
 
 } // namespace LumitraHost

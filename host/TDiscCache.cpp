@@ -45,11 +45,11 @@ double DistanceToRect(double X, double Y, const QRectF &R)
 }
 
 // Sutherland-Hodgman against one edge of the rectangle: keeps the side where
-// Inside() holds.
+// Inside() holds. Out keeps its storage from call to call.
 template <typename TInside, typename TCross>
-QPolygonF ClipEdge(const QPolygonF &In, TInside Inside, TCross Cross)
+void ClipEdge(const QPolygonF &In, QPolygonF &Out, TInside Inside, TCross Cross)
 {
-    QPolygonF Out;
+    Out.clear();
     for (qsizetype I = 0; I < In.size(); ++I) {
         const QPointF &A = In[I], &B = In[(I + 1) % In.size()];
         const bool InA = Inside(A), InB = Inside(B);
@@ -58,10 +58,10 @@ QPolygonF ClipEdge(const QPolygonF &In, TInside Inside, TCross Cross)
         if (InA != InB)
             Out << Cross(A, B);
     }
-    return Out;
 }
 
-QPolygonF ClipToRect(QPolygonF Poly, const QRectF &R)
+// Poly clipped to R, left in Poly; Spare is working storage.
+void ClipToRect(QPolygonF &Poly, QPolygonF &Spare, const QRectF &R)
 {
     const auto AtX = [](const QPointF &A, const QPointF &B, double X) {
         return QPointF(X, A.y() + (B.y() - A.y()) * (X - A.x()) / (B.x() - A.x()));
@@ -69,23 +69,47 @@ QPolygonF ClipToRect(QPolygonF Poly, const QRectF &R)
     const auto AtY = [](const QPointF &A, const QPointF &B, double Y) {
         return QPointF(A.x() + (B.x() - A.x()) * (Y - A.y()) / (B.y() - A.y()), Y);
     };
-    Poly = ClipEdge(Poly, [&](const QPointF &P) { return P.x() >= R.left(); },
-                    [&](const QPointF &A, const QPointF &B) { return AtX(A, B, R.left()); });
-    Poly = ClipEdge(Poly, [&](const QPointF &P) { return P.x() <= R.right(); },
-                    [&](const QPointF &A, const QPointF &B) { return AtX(A, B, R.right()); });
-    Poly = ClipEdge(Poly, [&](const QPointF &P) { return P.y() >= R.top(); },
-                    [&](const QPointF &A, const QPointF &B) { return AtY(A, B, R.top()); });
-    Poly = ClipEdge(Poly, [&](const QPointF &P) { return P.y() <= R.bottom(); },
-                    [&](const QPointF &A, const QPointF &B) { return AtY(A, B, R.bottom()); });
-    return Poly;
+    ClipEdge(Poly, Spare, [&](const QPointF &P) { return P.x() >= R.left(); },
+             [&](const QPointF &A, const QPointF &B) { return AtX(A, B, R.left()); });
+    ClipEdge(Spare, Poly, [&](const QPointF &P) { return P.x() <= R.right(); },
+             [&](const QPointF &A, const QPointF &B) { return AtX(A, B, R.right()); });
+    ClipEdge(Poly, Spare, [&](const QPointF &P) { return P.y() >= R.top(); },
+             [&](const QPointF &A, const QPointF &B) { return AtY(A, B, R.top()); });
+    ClipEdge(Spare, Poly, [&](const QPointF &P) { return P.y() <= R.bottom(); },
+             [&](const QPointF &A, const QPointF &B) { return AtY(A, B, R.bottom()); });
 }
+
+// The painter's pen, brush and antialiasing, put back on leaving; unlike
+// save() and restore() this allocates nothing.
+class TPainterKeep
+{
+public:
+    explicit TPainterKeep(QPainter &P)
+        : FPainter(P), FPen(P.pen()), FBrush(P.brush()), FAntialias(P.testRenderHint(QPainter::Antialiasing))
+    {
+    }
+    ~TPainterKeep()
+    {
+        FPainter.setPen(FPen);
+        FPainter.setBrush(FBrush);
+        FPainter.setRenderHint(QPainter::Antialiasing, FAntialias);
+    }
+
+private:
+    QPainter &FPainter;
+    QPen FPen;
+    QBrush FBrush;
+    bool FAntialias;
+};
+
+} // namespace
 
 // A disc far larger than a dot (a clock seen from almost no distance): only
 // the part that can show is drawn, as a polygon whose vertices lie on the
 // circle, dense where the edge is visible (chords within 0.02 pixel of the
 // arc) and sparse elsewhere. The painter's own ellipse would flatten the
 // whole huge curve.
-void DrawLargeDisc(QPainter &Painter, int Left, int Top, int Diameter, TColor Color)
+void TDiscCache::DrawLargeDisc(QPainter &Painter, int Left, int Top, int Diameter, const QBrush &Brush)
 {
     const QRectF Visible = VisibleRect(Painter);
     if (Visible.isEmpty())
@@ -93,35 +117,48 @@ void DrawLargeDisc(QPainter &Painter, int Left, int Top, int Diameter, TColor Co
     const double R = Diameter / 2.0, Cx = Left + R, Cy = Top + R;
     if (DistanceToRect(Cx, Cy, Visible) >= R)
         return;
-    Painter.save();
+    TPainterKeep Keep(Painter);
     Painter.setPen(Qt::NoPen);
-    Painter.setBrush(TColorToQColor(Color));
+    Painter.setBrush(Brush);
     const auto Covers = [&](double X, double Y) { return std::hypot(X - Cx, Y - Cy) <= R; };
     if (Covers(Visible.left(), Visible.top()) && Covers(Visible.right(), Visible.top())
         && Covers(Visible.left(), Visible.bottom()) && Covers(Visible.right(), Visible.bottom())) {
-        Painter.fillRect(Visible, Painter.brush());
-    } else {
-        Painter.setRenderHint(QPainter::Antialiasing, true);
-        QPolygonF Poly;
-        constexpr double Turn = 2 * std::numbers::pi;
-        for (double Angle = 0; Angle < Turn && Poly.size() < 100000;) {
-            const double X = Cx + R * std::cos(Angle), Y = Cy + R * std::sin(Angle);
-            Poly << QPointF(X, Y);
-            // A chord may miss its arc by half the distance to the visible
-            // part, and no step may carry the arc into it unseen.
-            const double Distance = DistanceToRect(X, Y, Visible);
-            const double Fine = std::sqrt(8 * 0.02 / R);
-            const double Sagitta = std::sqrt(8 * std::max(0.02, Distance / 2) / R);
-            Angle += std::min({Sagitta, std::max(Distance / R, Fine), std::numbers::pi / 8});
-        }
-        Poly = ClipToRect(Poly, Visible);
-        if (Poly.size() >= 3)
-            Painter.drawPolygon(Poly);
+        Painter.fillRect(Visible, Brush);
+        return;
     }
-    Painter.restore();
+    Painter.setRenderHint(QPainter::Antialiasing, true);
+    // Room for the most vertices the walk makes and the few each clipped
+    // edge adds, taken once.
+    constexpr qsizetype MaxVertices = 100000;
+    FPolygon.reserve(MaxVertices + 16);
+    FSpare.reserve(MaxVertices + 16);
+    FPolygon.clear();
+    constexpr double Turn = 2 * std::numbers::pi;
+    for (double Angle = 0; Angle < Turn && FPolygon.size() < MaxVertices;) {
+        const double X = Cx + R * std::cos(Angle), Y = Cy + R * std::sin(Angle);
+        FPolygon << QPointF(X, Y);
+        // A chord may miss its arc by half the distance to the visible
+        // part, and no step may carry the arc into it unseen.
+        const double Distance = DistanceToRect(X, Y, Visible);
+        const double Fine = std::sqrt(8 * 0.02 / R);
+        const double Sagitta = std::sqrt(8 * std::max(0.02, Distance / 2) / R);
+        Angle += std::min({Sagitta, std::max(Distance / R, Fine), std::numbers::pi / 8});
+    }
+    ClipToRect(FPolygon, FSpare, Visible);
+    if (FPolygon.size() >= 3)
+        Painter.drawPolygon(FPolygon);
 }
 
-} // namespace
+// A disc of a size or at a scale the prepared images do not serve, drawn by
+// the painter with a brush made with the ramp.
+void TDiscCache::DrawPainterDisc(QPainter &Painter, int Left, int Top, int Diameter, const QBrush &Brush)
+{
+    TPainterKeep Keep(Painter);
+    Painter.setRenderHint(QPainter::Antialiasing, true);
+    Painter.setPen(Qt::NoPen);
+    Painter.setBrush(Brush);
+    Painter.drawEllipse(QRectF(Left, Top, Diameter, Diameter));
+}
 
 void TDiscCache::Build(const TColor *Colors, int Count)
 {
@@ -129,6 +166,8 @@ void TDiscCache::Build(const TColor *Colors, int Count)
     if (Colors != FColors)
         std::copy(Colors, Colors + Count, FColors);
     FCount = Count;
+    for (int C = 0; C < Count; ++C)
+        FBrushes[C] = QBrush(TColorToQColor(FColors[C]));
     // Rasterised at the first draw: a clock that is built and thrown away
     // unpainted (as Designer does) never pays for it, and several ramp
     // changes before a paint cost one build.
@@ -163,26 +202,35 @@ void TDiscCache::Rasterise(int Scale)
 
 bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, int Index, TColor Color)
 {
-    if (Diameter > MaxPainterDiameter) {
-        DrawLargeDisc(Painter, Left, Top, Diameter, Color);
-        return true;
-    }
-    if (Diameter < MinDiameter || Diameter > MaxDiameter || FCount == 0)
-        return false;
-    // The prepared discs are blitted pixel for pixel: only a whole-number
-    // scale with a whole-pixel offset keeps them exact.
-    const QTransform &T = Painter.deviceTransform();
-    if (T.type() > QTransform::TxScale || T.m11() != T.m22() || T.dx() != std::floor(T.dx())
-        || T.dy() != std::floor(T.dy()))
-        return false;
-    const double S = T.m11();
-    if (S < 1.0 || S > MaxScale || S != std::floor(S))
-        return false;
-    if (Index < 0 || Index >= FCount || FColors[Index] != Color)
+    if (Diameter < 1)
         return false;
     const int C = Index;
-    if (FAtlas.isNull() || int(S) != FScale)
-        Rasterise(int(S));
+    if (C < 0 || C >= FCount || FColors[C] != Color) {
+        // Not an entry of these colours: a brush of its own, but still only
+        // the part of a huge disc that can show.
+        if (Diameter <= MaxPainterDiameter)
+            return false;
+        DrawLargeDisc(Painter, Left, Top, Diameter, QBrush(TColorToQColor(Color)));
+        return true;
+    }
+    // Prepared at the first draw of any size, so that a frame whose dots
+    // are all large does not leave the work to a later one.
+    const QTransform &T = Painter.deviceTransform();
+    const double S = T.m11();
+    const bool WholeScale = T.type() <= QTransform::TxScale && T.m11() == T.m22() && T.dx() == std::floor(T.dx())
+                            && T.dy() == std::floor(T.dy()) && S >= 1.0 && S <= MaxScale && S == std::floor(S);
+    if (FAtlas.isNull() || (WholeScale && int(S) != FScale))
+        Rasterise(WholeScale ? int(S) : FScale);
+    if (Diameter > MaxPainterDiameter) {
+        DrawLargeDisc(Painter, Left, Top, Diameter, FBrushes[C]);
+        return true;
+    }
+    // The prepared discs are blitted pixel for pixel: only a whole-number
+    // scale with a whole-pixel offset keeps them exact.
+    if (Diameter < MinDiameter || Diameter > MaxDiameter || !WholeScale) {
+        DrawPainterDisc(Painter, Left, Top, Diameter, FBrushes[C]);
+        return true;
+    }
     const int Side = FScale * Diameter;
     Painter.drawImage(QPointF(Left, Top), FAtlas, QRectF(C * Side, FBandTop[Diameter], Side, Side));
     return true;

@@ -2,13 +2,16 @@
 // shade ramp), so that a frame draws each dot as one small image blit instead
 // of rasterising an ellipse. Rasterised at the first draw after the colours
 // change, at the painter's whole-number pixel scale (again when that scale
-// changes), never per frame; drawing from it allocates nothing.
+// changes), never per frame; drawing from it allocates nothing, for dots of
+// any size.
 #pragma once
 
 #include "HostGlobal.h"
 #include "TColor.h"
 
+#include <QtGui/QBrush>
 #include <QtGui/QImage>
+#include <QtGui/QPolygonF>
 
 class QPainter;
 
@@ -26,20 +29,29 @@ public:
     void Build(const TColor *Colors, int Count);
 
     // Draws the disc of colour entry Index inscribed in the square (Left,
-    // Top, Diameter). Color is what the caller expects entry Index to hold; a
-    // disagreement, a size or index not prepared, or a painter transform that
-    // is not a whole-number scale returns false, so the caller draws the disc
-    // itself. Discs of hundreds of pixels and more are drawn here too, cut to
-    // what the device can show.
+    // Top, Diameter), allocating nothing once the painter has drawn a disc of
+    // that size. Color is what the caller expects entry Index to hold.
+    // Diameters from MinDiameter to MaxDiameter at a whole-number painter
+    // scale come from the prepared images; others are drawn by the painter
+    // with a brush kept per colour, discs of hundreds of pixels and more cut
+    // to what the device can show. Returns false when Index is not an entry
+    // holding Color, and the caller draws the disc itself (only the part of
+    // a huge one that can show is drawn here even then).
     bool Draw(QPainter &Painter, int Left, int Top, int Diameter, int Index, TColor Color);
 
 private:
     void Rasterise(int Scale);
+    void DrawPainterDisc(QPainter &Painter, int Left, int Top, int Diameter, const QBrush &Brush);
+    void DrawLargeDisc(QPainter &Painter, int Left, int Top, int Diameter, const QBrush &Brush);
 
     // One band per diameter, one cell per colour: band d starts at row
     // FBandTop[d] (in device pixels) and holds cells Scale x d wide.
     QImage FAtlas;
     TColor FColors[MaxColors] = {};
+    QBrush FBrushes[MaxColors];
+    // Working storage of the huge discs, kept so a frame allocates nothing.
+    QPolygonF FPolygon;
+    QPolygonF FSpare;
     int FCount = 0;
     int FScale = 0;
     int FBandTop[MaxDiameter + 1] = {};

@@ -36,6 +36,9 @@ public:
     TBitmap &operator=(const TBitmap &) = delete;
 
     void Assign(const TGraphic *Source);
+    // Only the part of Source within Part (clipped to Source), so that a
+    // copy from a corner of a huge picture converts no more than it shows.
+    void Assign(const TGraphic *Source, const QRect &Part);
     TCanvas *GetCanvas() { return &FCanvas; }
 
 private:

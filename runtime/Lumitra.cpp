@@ -3,7 +3,79 @@
 #include "DateUtils.h"
 #include "LumitraVersion.h"
 
+#include <QtCore/QMetaEnum>
+#include <climits>
+#include <cmath>
+#include <type_traits>
+
 using namespace LumitraHost;
+
+namespace {
+
+// Conversions into an enumeration property (setProperty, forms) that fail
+// for anything but one of its values, named or numbered: Qt's own would cut
+// 256 down to the byte 0 and store -1 as 255.
+template <typename TEnum>
+void RegisterStrictConversions()
+{
+    const QMetaType To = QMetaType::fromType<TEnum>();
+    const QMetaEnum Meta = QMetaEnum::fromType<TEnum>();
+    const auto Store = [Meta](qlonglong Value, void *Target) {
+        if (Value < INT_MIN || Value > INT_MAX || !Meta.valueToKey(int(Value)))
+            return false;
+        *static_cast<TEnum *>(Target) = TEnum(Value);
+        return true;
+    };
+    const auto Integral = [&]<typename TFrom>() {
+        QMetaType::registerConverterFunction(
+            [Store](const void *From, void *Target) {
+                const TFrom V = *static_cast<const TFrom *>(From);
+                if constexpr (std::is_unsigned_v<TFrom>) {
+                    if (V > TFrom(INT_MAX))
+                        return false;
+                }
+                return Store(qlonglong(V), Target);
+            },
+            QMetaType::fromType<TFrom>(), To);
+    };
+    Integral.template operator()<int>();
+    Integral.template operator()<uint>();
+    Integral.template operator()<qlonglong>();
+    Integral.template operator()<qulonglong>();
+    QMetaType::registerConverterFunction(
+        [Store](const void *From, void *Target) {
+            const double V = *static_cast<const double *>(From);
+            return V == std::trunc(V) && V >= INT_MIN && V <= INT_MAX && Store(qlonglong(V), Target);
+        },
+        QMetaType::fromType<double>(), To);
+    const auto Text = [Meta, Store](const QByteArray &Name, void *Target) {
+        bool Ok = false;
+        const int Value = Meta.keyToValue(Name.trimmed().constData(), &Ok);
+        if (Ok)
+            return Store(Value, Target);
+        const qlonglong Number = Name.trimmed().toLongLong(&Ok);
+        return Ok && Store(Number, Target);
+    };
+    QMetaType::registerConverterFunction(
+        [Text](const void *From, void *Target) { return Text(static_cast<const QString *>(From)->toUtf8(), Target); },
+        QMetaType::fromType<QString>(), To);
+    QMetaType::registerConverterFunction(
+        [Text](const void *From, void *Target) { return Text(*static_cast<const QByteArray *>(From), Target); },
+        QMetaType::fromType<QByteArray>(), To);
+}
+
+void RegisterEnumConversions()
+{
+    static const bool Registered = [] {
+        RegisterStrictConversions<TLumitra::TClockStyle>();
+        RegisterStrictConversions<TLumitra::THourStyle>();
+        RegisterStrictConversions<TThreadPriority>();
+        return true;
+    }();
+    Q_UNUSED(Registered);
+}
+
+} // namespace
 
 TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
     : Engine(Background), FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
@@ -17,11 +89,15 @@ TLumitra::TDateTime TLumitraPrivate::SampleTime()
         FTime = Now();
         return FTime;
     }
-    // Whatever the source throws stays here: it would otherwise leave a
-    // paint through Qt's event loop or render code.
+    // A paint runs inside Qt, which no exception may cross: a source that
+    // throws leaves the clock at the last time it gave.
     try {
         FTime = FTimeSource();
     } catch (...) {
+        if (!FTimeSourceFailed) {
+            FTimeSourceFailed = true;
+            qWarning("TLumitra: the time source threw; the clock keeps the last time it gave");
+        }
     }
     return FTime;
 }
@@ -38,6 +114,7 @@ void TLumitraPrivate::PrepareDiscs()
 TLumitra::TLumitra(QWidget *Parent)
     : TCustomControl(Parent), d(std::make_unique<TLumitraPrivate>(this, Color()))
 {
+    RegisterEnumConversions();
     SetHeight(128);
     SetWidth(128);
     Canvas()->Brush().SetStyle(bsClear);
@@ -56,6 +133,7 @@ TLumitra::~TLumitra()
 void TLumitra::SetTimeSource(TTimeSource Source)
 {
     d->FTimeSource = std::move(Source);
+    d->FTimeSourceFailed = false;
 }
 
 bool TLumitra::Active() const { return d->FActive; }

@@ -64,8 +64,8 @@ public:
 
     // Where the clock takes the local time from; the default (an empty
     // function) is the local wall clock. Set it to show a fixed time or
-    // another clock. A source that throws leaves the frame at the last time
-    // it gave.
+    // another clock. A source that throws is taken as giving no new time:
+    // the frame shows the last time it gave.
     using TTimeSource = std::function<TDateTime()>;
 
     Q_INVOKABLE explicit TLumitra(QWidget *Parent = nullptr);

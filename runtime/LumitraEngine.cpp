@@ -133,7 +133,9 @@ bool TLumitraEngine::SetFramesPerSecond(int Value)
 
 bool TLumitraEngine::SetClockStyle(TClockStyle Value)
 {
-    if (Value == FClockStyle)
+    // A number outside the enumeration (a cast, or a name a form does not
+    // know) changes nothing.
+    if (Value == FClockStyle || (Value != csRingShapedClock && Value != csTwistedClock))
         return false;
     FClockStyle = Value;
     FModelStale = true;
@@ -143,7 +145,7 @@ bool TLumitraEngine::SetClockStyle(TClockStyle Value)
 
 bool TLumitraEngine::SetClockHourStyle(THourStyle Value)
 {
-    if (Value == FClockHourStyle)
+    if (Value == FClockHourStyle || (Value != hs24HourTime && Value != hs12HourTime))
         return false;
     FClockHourStyle = Value;
     FModelStale = true;

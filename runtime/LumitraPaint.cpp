@@ -25,22 +25,31 @@ void TLumitra::Paint()
         d->FSourceBitmap.reset();
     if (Graphic) {
         if (d->FImageSourcePointX != 0 || d->FImageSourcePointY != 0) {
-            // The conversion is kept while the picture stays the same.
-            if (!d->FSourceBitmap || d->FSourceRevision != d->FBackgroundImage.Revision()) {
-                d->FSourceBitmap.reset();
-                auto Bitmap = std::make_unique<TBitmap>();
-                Bitmap->Assign(Graphic);
-                // A picture that cannot be converted costs this frame its
-                // dots, and the angles stay where they are.
-                if (Bitmap->Empty())
-                    return;
-                d->FSourceBitmap = std::move(Bitmap);
-                d->FSourceRevision = d->FBackgroundImage.Revision();
-            }
             // The picture from the source point to (Width, Height), scaled to
-            // the whole control.
-            C->CopyRect(RectFromEdges(0, 0, Width(), Height()), d->FSourceBitmap->GetCanvas(),
-                        RectFromEdges(d->FImageSourcePointX, d->FImageSourcePointY, Width(), Height()));
+            // the whole control. Only the part of the picture within that
+            // rectangle is converted, and kept while the picture and the
+            // rectangle stay the same.
+            const QRect Source = RectFromEdges(d->FImageSourcePointX, d->FImageSourcePointY, Width(), Height());
+            const QRect Part = Source.intersected(QRect(0, 0, Graphic->Width(), Graphic->Height()));
+            if (Part.isEmpty()) {
+                d->FSourceBitmap.reset();
+            } else {
+                if (!d->FSourceBitmap || d->FSourceRevision != d->FBackgroundImage.Revision()
+                    || d->FSourcePart != Part) {
+                    d->FSourceBitmap.reset();
+                    auto Bitmap = std::make_unique<TBitmap>();
+                    Bitmap->Assign(Graphic, Part);
+                    // A picture that cannot be converted costs this frame
+                    // its dots, and the angles stay where they are.
+                    if (Bitmap->Empty())
+                        return;
+                    d->FSourceBitmap = std::move(Bitmap);
+                    d->FSourceRevision = d->FBackgroundImage.Revision();
+                    d->FSourcePart = Part;
+                }
+                C->CopyRect(RectFromEdges(0, 0, Width(), Height()), d->FSourceBitmap->GetCanvas(),
+                            Source.translated(-Part.topLeft()));
+            }
         } else if (d->FStretched) {
             C->StretchDraw(RectFromEdges(0, 0, Width(), Height()), Graphic);
         } else {

@@ -35,15 +35,19 @@ public:
 
     TLumitra::TTimeSource FTimeSource;
     TLumitra::TDateTime FTime = 0.0;
+    // Warned once that the time source threw.
+    bool FTimeSourceFailed = false;
 
     LumitraHost::TDiscCache FDiscs;
     unsigned FDiscRevision = 0;
     bool FDiscsBuilt = false;
 
-    // The background picture converted for copying from a source point,
-    // kept between frames while the picture stays the same.
+    // The part of the background picture a source point copies from
+    // (FSourcePart, in picture pixels), converted and kept between frames
+    // while the picture and the part stay the same.
     std::unique_ptr<LumitraHost::TBitmap> FSourceBitmap;
     quint64 FSourceRevision = 0;
+    QRect FSourcePart;
 
     // Last, so that it is destroyed first: the worker must be gone before
     // any state it may reach.

@@ -1,10 +1,12 @@
-// The frame path allocates nothing: 1000 frames (sample, rebuild on each
-// new second, rotate, sort, project, draw the dots onto an image through the
-// painter) with every heap allocation of the program counted.
+// The frame path allocates nothing, for dots of every size: 1000 frames after
+// a warm-up frame (sample, rebuild on each new second, rotate, sort, project,
+// draw the dots onto an image through the painter) with every heap
+// allocation of the program counted.
 #include "EngineTestSupport.h"
 
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -62,6 +64,8 @@ struct TAllocCase
     TLumitra::TClockStyle Style;
     TLumitra::THourStyle Hours;
     bool Painter;
+    int PixDistance = 24;
+    int ClockDistance = 15000;
 };
 
 TEST(FramePath, ThousandFramesAllocateNothing)
@@ -71,16 +75,29 @@ TEST(FramePath, ThousandFramesAllocateNothing)
         {TLumitra::csTwistedClock, TLumitra::hs12HourTime, false},
         {TLumitra::csRingShapedClock, TLumitra::hs24HourTime, true},
         {TLumitra::csTwistedClock, TLumitra::hs12HourTime, true},
+        // Dots larger than the smallest prepared sizes: about 20 to 45
+        // pixels, then up to hundreds, and discs far larger than the image.
+        {TLumitra::csRingShapedClock, TLumitra::hs24HourTime, true, 200},
+        {TLumitra::csTwistedClock, TLumitra::hs12HourTime, true, 200},
+        {TLumitra::csRingShapedClock, TLumitra::hs24HourTime, true, 200, 7000},
+        {TLumitra::csRingShapedClock, TLumitra::hs24HourTime, true, 24, 6300},
     };
     for (const auto &C : Cases) {
         SCOPED_TRACE(testing::Message() << "layout " << int(C.Style) << " hours " << int(C.Hours)
-                                        << (C.Painter ? " painter" : " no painter"));
+                                        << (C.Painter ? " painter" : " no painter") << " PixDistance "
+                                        << C.PixDistance << " ClockDistance " << C.ClockDistance);
         TLumitra Clock;
         TLumitraProbe P(Clock);
         Clock.SetClockStyle(C.Style);
         Clock.SetClockHourStyle(C.Hours);
         Clock.SetRotX(1.3);
         Clock.SetRotZ(-0.7);
+        Clock.SetPixDistance(C.PixDistance);
+        Clock.SetClockDistance(C.ClockDistance);
+        int Largest = 0;
+        Clock.Canvas()->SetEllipseObserver([&Largest](int X1, int, int X2, int, LumitraHost::TColor) {
+            Largest = std::max(Largest, X2 - X1);
+        });
         // A clock running at 26 frames a second from 11:59:59 PM: new
         // seconds, minutes, hours and a new day within the run.
         long long Frame = 0;
@@ -105,6 +122,7 @@ TEST(FramePath, ThousandFramesAllocateNothing)
         Clock.Canvas()->SetPainter(nullptr);
         EXPECT_EQ(After - Before, 0);
         EXPECT_GT(P.DotCount(), 0);
+        EXPECT_GE(Largest, C.PixDistance > 24 || C.ClockDistance < 15000 ? 40 : 3);
     }
 }
 

@@ -1,13 +1,16 @@
 // Painting: the background picture in its three placements, checked on
 // rendered pixels; the colour notifications that rebuild the shade ramp; and
 // drawing at device pixels on a high-density screen.
-#include "LumitraProbe.h"
+#include "EngineTestSupport.h"
 
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -78,6 +81,11 @@ const TBackgroundCase BackgroundCases[] = {
     {"source point with Stretched", 256, true, 0, 20,
      {{5, 5, QColor(5, 24, 100)}, {122, 5, QColor(122, 24, 100)}, {5, 122, QColor(5, 123, 100)},
       {122, 122, QColor(122, 123, 100)}}},
+    // A rectangle reaching past the picture: (32, 32) to (128, 128) of a
+    // 64 x 64 picture, 96 x 96 scaled to 128 x 128; the picture's part
+    // covers about 43 x 43, the rest shows Color.
+    {"source rectangle past the picture", 64, false, 32, 32,
+     {{5, 5, QColor(143, 143, 200)}, {122, 5, Bg}, {5, 122, Bg}, {122, 122, Bg}}},
     {"empty picture with source point", 0, true, 10, 10,
      {{5, 5, Bg}, {122, 5, Bg}, {5, 122, Bg}, {122, 122, Bg}}},
 };
@@ -133,6 +141,40 @@ TEST(LumitraPaint, KeptSourceBitmapFollowsThePicture)
     Clock->SetBackgroundImage(static_cast<const LumitraHost::TPicture *>(nullptr));
     EXPECT_EQ(Render(*Clock).pixelColor(5, 5), Background);
     EXPECT_EQ(Probe.SourceBitmap(), nullptr);
+}
+
+// A source point copies from at most the control's size of the picture:
+// only that part is converted, however large the picture, and it follows the
+// source point and the control's size.
+TEST(LumitraPaint, SourcePointConvertsOnlyThePartItShows)
+{
+    auto Clock = MakeClock();
+    TLumitraProbe Probe(*Clock);
+    QImage Big(3000, 2000, QImage::Format_RGB32);
+    Big.fill(QColor(200, 100, 50));
+    LumitraHost::TPicture Picture;
+    Picture.SetImage(Big);
+    Clock->SetBackgroundImage(&Picture);
+    const struct
+    {
+        int X, Y, Width, Height;
+        QSize Part;
+    } Steps[] = {
+        {10, 20, 128, 128, {118, 108}},
+        {-50, 0, 128, 128, {128, 128}},
+        {5, 5, 300, 200, {295, 195}},
+    };
+    for (const auto &S : Steps) {
+        SCOPED_TRACE(testing::Message() << S.X << "," << S.Y << " " << S.Width << "x" << S.Height);
+        Clock->SetImageSourcePointX(S.X);
+        Clock->SetImageSourcePointY(S.Y);
+        Clock->SetWidth(S.Width);
+        Clock->SetHeight(S.Height);
+        const QImage Image = Render(*Clock);
+        ASSERT_NE(Probe.SourceBitmap(), nullptr);
+        EXPECT_EQ(Probe.SourceBitmap()->Image().size(), S.Part);
+        EXPECT_EQ(Image.pixelColor(Image.width() - 3, Image.height() - 3), QColor(200, 100, 50));
+    }
 }
 
 // Entry 64 of the ramp for the default ClockColor blended toward black and
@@ -231,6 +273,76 @@ TEST(LumitraPaint, HighDensityDrawsAtDevicePixels)
     Clock->SetStretched(false);
     Clock->SetImageSourcePointX(1);
     EXPECT_GT(MixedBlocks(Render(*Clock, 2.0), Corner), 100);
+}
+
+// Pixels that are neither the background nor the marker the image was
+// filled with before the render: the dots.
+int DotPixels(const QImage &Image, QRgb Marker)
+{
+    int Count = 0;
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X) {
+            const QRgb P = Image.pixel(X, Y);
+            if (P != Background.rgb() && P != Marker)
+                ++Count;
+        }
+    return Count;
+}
+
+// A time source that throws costs nothing but the new time: the paint goes
+// on with the last time the source gave, on screen and through RenderTo, and
+// the target image stays usable for the renders after it.
+TEST(LumitraPaint, ThrowingTimeSourceKeepsTheLastTime)
+{
+    const std::function<void()> Throws[] = {
+        [] { throw std::runtime_error("no clock"); },
+        [] { throw 42; },
+    };
+    for (const auto &Throw : Throws) {
+        auto Clock = MakeClock();
+        TLumitraProbe Probe(*Clock);
+        ShowTime(*Clock, 12, 34, 56);
+        const QRgb Marker = qRgb(255, 0, 255);
+        QImage Image(128, 128, QImage::Format_ARGB32_Premultiplied);
+        const auto RenderAgain = [&] {
+            Image.fill(Marker);
+            Clock->RenderTo(&Image);
+        };
+        RenderAgain();
+        const double Good = Probe.Time();
+        const int GoodDots = DotPixels(Image, Marker);
+        ASSERT_GT(GoodDots, 50);
+
+        bool Failing = true;
+        Clock->SetTimeSource([&]() -> LumitraHost::TDateTime {
+            if (Failing)
+                Throw();
+            return TimeOfDay(12, 34, 57);
+        });
+        for (int Frame = 0; Frame < 3; ++Frame) {
+            SCOPED_TRACE(Frame);
+            const int AngleY = Probe.AngleY();
+            RenderAgain();
+            EXPECT_EQ(Probe.Time(), Good);
+            EXPECT_EQ(Probe.Second(), 56);
+            EXPECT_NE(Probe.AngleY(), AngleY) << "the frame ran to its end";
+            EXPECT_EQ(Image.pixel(2, 2), Background.rgb()) << "the image was rendered";
+            EXPECT_GT(DotPixels(Image, Marker), GoodDots / 2);
+        }
+
+        // A real paint of a clock on screen.
+        Clock->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Clock.get()));
+        const int AngleY = Probe.AngleY();
+        Clock->repaint();
+        EXPECT_EQ(Probe.Time(), Good);
+        EXPECT_NE(Probe.AngleY(), AngleY);
+
+        Failing = false;
+        RenderAgain();
+        EXPECT_EQ(Probe.Second(), 57) << "the source is read again once it works";
+        EXPECT_EQ(Image.pixel(2, 2), Background.rgb());
+    }
 }
 
 } // namespace

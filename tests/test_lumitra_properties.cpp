@@ -1,6 +1,7 @@
 // TLumitra's state and published properties: defaults, the meta-object
 // (order, types, enumeration names, About), fallbacks and derived values,
 // which setters repaint the clock, and absurd inputs.
+#include "ClockUiLoader.h"
 #include "DateUtils.h"
 #include "LumitraProbe.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,69 @@ TEST(LumitraMetaObject, EnumerationsShowTheirValueNames)
     EXPECT_EQ(C.ClockStyle(), TLumitra::csTwistedClock);
     EXPECT_TRUE(C.setProperty("Priority", "tpHigher"));
     EXPECT_EQ(C.GetPriority(), LumitraHost::tpHigher);
+}
+
+// A number outside an enumeration changes nothing, however it arrives: the
+// C++ setter, setProperty with a number or a name, or a form whose value name
+// the clock does not know (the form loader passes -1 then).
+TEST(LumitraMetaObject, ValuesOutsideAnEnumerationChangeNothing)
+{
+    struct Row
+    {
+        const char *Property;
+        std::function<void(TLumitra &, int)> Set; // the C++ setter, where it returns early
+        int Set1;                                 // a valid value other than the default
+    };
+    const Row Rows[] = {
+        {"ClockStyle", [](TLumitra &C, int V) { C.SetClockStyle(TLumitra::TClockStyle(V)); }, 1},
+        {"ClockHourStyle", [](TLumitra &C, int V) { C.SetClockHourStyle(TLumitra::THourStyle(V)); }, 1},
+        {"Priority", nullptr, 3},
+    };
+    const QVariant Bad[] = {-1, 7, 255, 256, 257, INT_MIN, 4294967296LL, 1.5, 256.0,
+                            QStringLiteral("csNoSuchStyle"), QStringLiteral(""), QStringLiteral("-1"),
+                            QStringLiteral("256"), QByteArray("999")};
+    for (const Row &R : Rows) {
+        SCOPED_TRACE(R.Property);
+        for (const int Start : {0, R.Set1}) {
+            TLumitra C;
+            TLumitraProbe P(C);
+            C.setProperty(R.Property, Start);
+            ASSERT_EQ(C.property(R.Property).toInt(), Start);
+            const int ShadeNear = P.ShadeNear(), ShadeStep = P.ShadeStep(), Columns = P.ColumnCount();
+            for (const int V : {-1, 2, 7, 128, 255})
+                if (R.Set)
+                    R.Set(C, V);
+            for (const QVariant &V : Bad)
+                EXPECT_FALSE(C.setProperty(R.Property, V)) << V.toString().toStdString();
+            EXPECT_EQ(C.property(R.Property).toInt(), Start);
+            EXPECT_EQ(P.ShadeNear(), ShadeNear);
+            EXPECT_EQ(P.ShadeStep(), ShadeStep);
+            EXPECT_EQ(P.ColumnCount(), Columns);
+        }
+    }
+
+    // Unknown names in a form leave the defaults; known ones still apply.
+    TClockUiLoader Loader;
+    std::unique_ptr<QWidget> Form(Loader.LoadText(ClockForm(
+        "<property name=\"ClockStyle\"><enum>TLumitra::csSpiralClock</enum></property>"
+        "<property name=\"ClockHourStyle\"><enum>hs36HourTime</enum></property>"
+        "<property name=\"Priority\"><enum>tpWhenever</enum></property>"
+        "<property name=\"PixelAngle\"><number>4</number></property>")));
+    ASSERT_NE(Form, nullptr) << Loader.errorString().toStdString();
+    auto *Clock = Form->findChild<TLumitra *>(QStringLiteral("Clock"));
+    ASSERT_NE(Clock, nullptr);
+    EXPECT_EQ(Clock->ClockStyle(), TLumitra::csRingShapedClock);
+    EXPECT_EQ(Clock->ClockHourStyle(), TLumitra::hs24HourTime);
+    EXPECT_EQ(Clock->GetPriority(), LumitraHost::tpIdle);
+    EXPECT_EQ(Clock->PixelAngle(), 4);
+    std::unique_ptr<QWidget> Known(Loader.LoadText(
+        ClockForm("<property name=\"ClockStyle\"><enum>TLumitra::csTwistedClock</enum></property>"
+                  "<property name=\"ClockHourStyle\"><enum>hs12HourTime</enum></property>")));
+    ASSERT_NE(Known, nullptr);
+    Clock = Known->findChild<TLumitra *>(QStringLiteral("Clock"));
+    ASSERT_NE(Clock, nullptr);
+    EXPECT_EQ(Clock->ClockStyle(), TLumitra::csTwistedClock);
+    EXPECT_EQ(Clock->ClockHourStyle(), TLumitra::hs12HourTime);
 }
 
 TEST(LumitraMetaObject, AboutCannotBeWritten)
