@@ -16,7 +16,7 @@ namespace I32 = LumitraInt32;
 
 namespace {
 
-constexpr int FullCircle = LumitraFullCircle;
+
 
 // A start angle in whole degrees as angle units within 0..92160. Values from
 // -360 to 360 follow the 32-bit rule (product, then one turn added when
@@ -25,11 +25,11 @@ int StartAngleOf(int Degrees)
 {
     if (Degrees >= -360 && Degrees <= 360) {
         const int Angle = Degrees * 256;
-        return Angle < 0 ? Angle + FullCircle : Angle;
+        return Angle < 0 ? Angle + LumitraFullCircle : Angle;
     }
-    long long Angle = (long long)Degrees * 256 % FullCircle;
+    long long Angle = (long long)Degrees * 256 % LumitraFullCircle;
     if (Angle < 0)
-        Angle += FullCircle;
+        Angle += LumitraFullCircle;
     return int(Angle);
 }
 
@@ -43,11 +43,11 @@ int StepOf(double Rate)
     double Units = std::trunc(Rate * 256.0);
     if (!std::isfinite(Units))
         return 0;
-    if (Units < -FullCircle || Units > FullCircle)
-        Units = std::fmod(Units, double(FullCircle));
+    if (Units < -LumitraFullCircle || Units > LumitraFullCircle)
+        Units = std::fmod(Units, double(LumitraFullCircle));
     int Step = int(Units);
     if (Step < 0)
-        Step += FullCircle;
+        Step += LumitraFullCircle;
     return Step;
 }
 
@@ -326,13 +326,13 @@ void TLumitraEngine::CalculateClockTimeDots(TDateTime Time)
         FillDotLines();
     }
 
-    // The setters keep angles and steps within 0..FullCircle, so one
+    // The setters keep angles and steps within 0..LumitraFullCircle, so one
     // subtraction brings the sum back; the wrapping add keeps even a poked
     // field defined.
     const auto Advance = [](int &Angle, int Step) {
         Angle = I32::Add(Angle, Step);
-        if (Angle > FullCircle)
-            Angle -= FullCircle;
+        if (Angle > LumitraFullCircle)
+            Angle -= LumitraFullCircle;
     };
     Advance(FAngleY, FStepY);
     Advance(FAngleX, FStepX);
