@@ -36,10 +36,7 @@ TRegistry &Registry()
 
 } // namespace
 
-TComponentEditor::TComponentEditor(QObject *AComponent, QDesignerFormEditorInterface *ADesigner)
-    : FComponent(AComponent), FDesigner(ADesigner)
-{
-}
+TComponentEditor::TComponentEditor(QObject *, QDesignerFormEditorInterface *) {}
 
 TComponentEditor::~TComponentEditor() = default;
 
@@ -52,17 +49,14 @@ void TComponentEditor::Edit()
 void TComponentEditor::ExecuteVerb(int) {}
 QString TComponentEditor::GetVerb(int) { return {}; }
 int TComponentEditor::GetVerbCount() { return 0; }
-void TComponentEditor::Copy() {}
 void TComponentEditor::PrepareItem(int, QAction *) {}
 
-TPropertyEditor::TPropertyEditor(QDesignerFormEditorInterface *ADesigner, int APropCount)
-    : FDesigner(ADesigner), FPropList(std::size_t(std::max(APropCount, 0)))
+TPropertyEditor::TPropertyEditor(QDesignerFormEditorInterface *, int APropCount)
+    : FPropList(std::size_t(std::max(APropCount, 0)))
 {
 }
 
 TPropertyEditor::~TPropertyEditor() = default;
-
-void TPropertyEditor::Initialize() {}
 
 void TPropertyEditor::SetPropEntry(int Index, QObject *AInstance, const TPropInfo &APropInfo)
 {
@@ -71,28 +65,11 @@ void TPropertyEditor::SetPropEntry(int Index, QObject *AInstance, const TPropInf
     FPropList[std::size_t(Index)] = {AInstance, APropInfo};
 }
 
-void TPropertyEditor::Activate() {}
-
-bool TPropertyEditor::AllEqual()
-{
-    return FPropList.size() == 1;
-}
-
-bool TPropertyEditor::AutoFill()
-{
-    return true;
-}
-
 void TPropertyEditor::Edit() {}
 
 TPropertyAttributes TPropertyEditor::GetAttributes()
 {
-    return AttributeBit(paMultiSelect) | AttributeBit(paRevertable);
-}
-
-int TPropertyEditor::GetEditLimit()
-{
-    return 255;
+    return 0;
 }
 
 QString TPropertyEditor::GetName()
@@ -100,21 +77,10 @@ QString TPropertyEditor::GetName()
     return FPropList.empty() ? QString() : FPropList.front().PropInfo.Name();
 }
 
-void TPropertyEditor::GetProperties(const std::function<void(std::unique_ptr<TPropertyEditor>)> &) {}
-
-TPropInfo TPropertyEditor::GetPropInfo()
-{
-    return FPropList.empty() ? TPropInfo{} : FPropList.front().PropInfo;
-}
-
 QString TPropertyEditor::GetValue()
 {
     return QStringLiteral("(unknown)");
 }
-
-void TPropertyEditor::GetValues(const std::function<void(const QString &)> &) {}
-
-void TPropertyEditor::SetValue(const QString &) {}
 
 int TPropertyEditor::GetOrdValue() const
 {
@@ -124,13 +90,6 @@ int TPropertyEditor::GetOrdValue() const
     const QVariant V = E.PropInfo.Property.read(E.Instance.data());
     // Wrap to 32 bits: a 64-bit or unsigned value keeps its low word.
     return int(std::uint32_t(std::uint64_t(V.toLongLong())));
-}
-
-QObject *TPropertyEditor::GetComponent(int Index) const
-{
-    if (Index < 0 || std::size_t(Index) >= FPropList.size())
-        return nullptr;
-    return FPropList[std::size_t(Index)].Instance.data();
 }
 
 void RegisterComponents(const QString &Page, std::initializer_list<TComponentClass> ComponentClasses)
@@ -191,10 +150,8 @@ std::unique_ptr<TPropertyEditor> CreatePropertyEditor(QObject *Instance, const T
         if (!E->Name.isEmpty() && E->Name.compare(PropInfo.Name(), Qt::CaseInsensitive) != 0)
             continue;
         std::unique_ptr<TPropertyEditor> Editor = E->Editor ? E->Editor(Designer, 1) : nullptr;
-        if (Editor) {
+        if (Editor)
             Editor->SetPropEntry(0, Instance, PropInfo);
-            Editor->Initialize();
-        }
         return Editor;
     }
     return nullptr;

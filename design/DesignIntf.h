@@ -32,19 +32,11 @@ struct TPropInfo
     QString Name() const { return QString::fromLatin1(Property.name()); }
 };
 
+// The attributes in use, at their bit numbers in an attribute set.
 enum TPropertyAttribute : int {
-    paValueList,
-    paSubProperties,
-    paDialog,      // the editor opens a dialog through Edit
-    paMultiSelect,
-    paAutoUpdate,
-    paSortList,
-    paReadOnly,    // the value cannot be typed in
-    paRevertable,
-    paFullWidthName,
-    paVolatileSubProperties,
-    paHostOwn,     // the designer's own; nothing here depends on it
-    paNotNestable,
+    paDialog = 2,   // the editor opens a dialog through Edit
+    paReadOnly = 6, // the value cannot be typed in
+    paHostOwn = 10, // the designer's own; nothing here depends on it
 };
 using TPropertyAttributes = std::uint16_t;
 constexpr TPropertyAttributes AttributeBit(TPropertyAttribute A) { return TPropertyAttributes(1u << A); }
@@ -63,16 +55,8 @@ public:
     virtual void ExecuteVerb(int Index);
     virtual QString GetVerb(int Index);
     virtual int GetVerbCount();
-    virtual void Copy();
     // Lets the editor adjust the menu entry of verb Index before it is shown.
     virtual void PrepareItem(int Index, QAction *Item);
-
-    QObject *Component() const { return FComponent; }
-    QDesignerFormEditorInterface *Designer() const { return FDesigner; }
-
-private:
-    QPointer<QObject> FComponent;
-    QDesignerFormEditorInterface *FDesigner;
 };
 
 // The editor of one property of the selected components.
@@ -84,29 +68,18 @@ public:
     TPropertyEditor(const TPropertyEditor &) = delete;
     TPropertyEditor &operator=(const TPropertyEditor &) = delete;
 
-    virtual void Initialize();
-    virtual void SetPropEntry(int Index, QObject *AInstance, const TPropInfo &APropInfo);
-    virtual void Activate();
-    virtual bool AllEqual();
-    virtual bool AutoFill();
+    // Binds entry Index (0 to the count given at construction - 1) to one
+    // property of one selected component.
+    void SetPropEntry(int Index, QObject *AInstance, const TPropInfo &APropInfo);
     virtual void Edit();
     virtual TPropertyAttributes GetAttributes();
-    virtual int GetEditLimit();
     virtual QString GetName();
-    virtual void GetProperties(const std::function<void(std::unique_ptr<TPropertyEditor>)> &Proc);
-    virtual TPropInfo GetPropInfo();
     virtual QString GetValue();
-    virtual void GetValues(const std::function<void(const QString &)> &Proc);
-    virtual void SetValue(const QString &Value);
-
-    QDesignerFormEditorInterface *Designer() const { return FDesigner; }
-    int PropCount() const { return int(FPropList.size()); }
 
 protected:
     // The property's ordinal value for the first selected component, read
     // through the meta-object and widened with its sign to 32 bits.
     int GetOrdValue() const;
-    QObject *GetComponent(int Index) const;
 
 private:
     struct TInstProp
@@ -114,7 +87,6 @@ private:
         QPointer<QObject> Instance;
         TPropInfo PropInfo;
     };
-    QDesignerFormEditorInterface *FDesigner;
     std::vector<TInstProp> FPropList;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QtWidgets/QDialog>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,10 +19,27 @@ class TFormLumitraAbout : public QDialog
 
 public:
     // The twelve version texts of the module that contains this class, read
-    // once at construction; empty where the record or a key is missing.
+    // once at construction from the record compiled into that module; empty
+    // where the record or a key is missing.
     class TVersionInfo
     {
     public:
+        // Item numbers: eleven string keys, then the fixed-info summary
+        // (flag words and file type, e.g. "Debug,Application").
+        enum TVersionItem : int {
+            viCompanyName,
+            viFileDescription,
+            viFileVersion,
+            viInternalName,
+            viLegalCopyright,
+            viLegalTrademarks,
+            viAuthor,
+            viOriginalFilename,
+            viProductName,
+            viProductVersion,
+            viComments,
+            viFixedFileInfo,
+        };
         static constexpr int ItemCount = 12;
 
         TVersionInfo();
@@ -32,11 +50,26 @@ public:
         // Empty for an index outside 0..11, negative ones included.
         std::string GetItem(int Index) const;
 
+        std::string CompanyName() const { return GetItem(viCompanyName); }
+        std::string FileDescription() const { return GetItem(viFileDescription); }
+        std::string FileVersion() const { return GetItem(viFileVersion); }
+        std::string InternalName() const { return GetItem(viInternalName); }
+        std::string LegalCopyright() const { return GetItem(viLegalCopyright); }
+        std::string LegalTrademarks() const { return GetItem(viLegalTrademarks); }
+        std::string Author() const { return GetItem(viAuthor); }
+        std::string OriginalFilename() const { return GetItem(viOriginalFilename); }
+        std::string ProductName() const { return GetItem(viProductName); }
+        std::string ProductVersion() const { return GetItem(viProductVersion); }
+        std::string Comments() const { return GetItem(viComments); }
+        std::string FixedFileInfo() const { return GetItem(viFixedFileInfo); }
+
     private:
         friend class ::TVersionInfoProbe;
 
+        // The record of the plugin file at ModulePath, without loading it.
         explicit TVersionInfo(const char *ModulePath);
-        void Read(const char *ModulePath);
+        // Allocates Size bytes, lets Fill fill them and reads the items.
+        template <class TFill> void Read(std::uint32_t Size, TFill Fill);
         std::string ReadItem(int Index) const;
 
         std::unique_ptr<char[]> FBuffer;

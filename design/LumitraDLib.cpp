@@ -1,7 +1,9 @@
 #include "LumitraDLib.h"
 
+#include "LumitraDLibRecord.h"
 #include "LumitraReg.h"
 #include "LumitraResources.h"
+#include "VersionApi.h"
 
 #include <QtDesigner/QDesignerFormEditorInterface>
 #include <QtDesigner/QExtensionManager>
@@ -12,6 +14,12 @@
 using namespace DesignIntf;
 
 namespace {
+
+// From loading on, the About box shows the record compiled into this module.
+struct TModuleRecord
+{
+    TModuleRecord() { LumitraVersion::SetModuleVersionRecord(LumitraDLibRecord); }
+} ModuleRecord;
 
 QString ClassName(TComponentClass Class)
 {

@@ -2,9 +2,10 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QPluginLoader>
 #include <QtCore/QStringList>
-#include <dlfcn.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,8 +14,9 @@ namespace LumitraVersion {
 namespace {
 
 constexpr std::uint32_t NodeHeader = 6; // wLength, wValueLength, wType
-constexpr std::uint16_t TypeBinary = 0;
-constexpr std::uint16_t TypeText = 1;
+
+// This module's own record (SetModuleVersionRecord); null when it has none.
+const char *ModuleRecord = nullptr;
 
 constexpr std::uint32_t Align4(std::uint32_t V) { return (V + 3u) & ~3u; }
 
@@ -144,20 +146,6 @@ bool SameKey(const char *A, const QByteArray &B)
 
 } // namespace
 
-std::uint32_t GetModuleFileName(const void *Address, char *Buffer, std::uint32_t Size)
-{
-    if (!Buffer || Size == 0)
-        return 0;
-    Buffer[0] = '\0';
-    Dl_info Info{};
-    if (!dladdr(const_cast<void *>(Address), &Info) || !Info.dli_fname)
-        return 0;
-    const std::size_t Length = std::min<std::size_t>(std::strlen(Info.dli_fname), Size - 1);
-    std::memcpy(Buffer, Info.dli_fname, Length);
-    Buffer[Length] = '\0';
-    return std::uint32_t(Length);
-}
-
 QJsonObject ReadVersionRecord(const char *Path)
 {
     if (!Path || !*Path)
@@ -184,16 +172,16 @@ QByteArray BuildVersionBlock(const QJsonObject &Record)
         for (auto E = Table.begin(); E != Table.end(); ++E) {
             QByteArray Value = E.value().toString().toUtf8();
             Value.append('\0');
-            if (!MakeNode(Node, E.key().toUtf8(), Value, TypeText, {}))
+            if (!MakeNode(Node, E.key().toUtf8(), Value, NodeText, {}))
                 return {};
             Entries.push_back(Node);
         }
-        if (!MakeNode(Node, T.key().toUtf8(), {}, TypeText, Entries))
+        if (!MakeNode(Node, T.key().toUtf8(), {}, NodeText, Entries))
             return {};
         Tables.push_back(Node);
     }
     if (!Tables.empty()) {
-        if (!MakeNode(Node, "StringFileInfo", {}, TypeText, Tables))
+        if (!MakeNode(Node, "StringFileInfo", {}, NodeText, Tables))
             return {};
         Top.push_back(Node);
     }
@@ -208,8 +196,8 @@ QByteArray BuildVersionBlock(const QJsonObject &Record)
             Words.append(char((V >> 8) & 0xFF));
         }
         QByteArray Var;
-        if (!MakeNode(Var, "Translation", Words, TypeBinary, {})
-            || !MakeNode(Node, "VarFileInfo", {}, TypeText, {Var}))
+        if (!MakeNode(Var, "Translation", Words, NodeBinary, {})
+            || !MakeNode(Node, "VarFileInfo", {}, NodeText, {Var}))
             return {};
         Top.push_back(Node);
     }
@@ -218,9 +206,44 @@ QByteArray BuildVersionBlock(const QJsonObject &Record)
     if (Record.contains(QLatin1String("FixedFileInfo")))
         Fixed = FixedInfoBytes(Record.value(QLatin1String("FixedFileInfo")).toObject());
     QByteArray Root;
-    if (!MakeNode(Root, "VS_VERSION_INFO", Fixed, TypeBinary, Top))
+    if (!MakeNode(Root, "VS_VERSION_INFO", Fixed, NodeBinary, Top))
         return {};
     return Root;
+}
+
+namespace {
+
+QByteArray ModuleBlock()
+{
+    if (!ModuleRecord)
+        return {};
+    const QJsonObject Meta = QJsonDocument::fromJson(QByteArray(ModuleRecord)).object();
+    return BuildVersionBlock(Meta.value(QLatin1String("VersionInfo")).toObject());
+}
+
+bool CopyBlock(const QByteArray &Block, std::uint32_t Length, void *Data)
+{
+    if (Block.isEmpty() || !Data || Length < std::uint32_t(Block.size()))
+        return false;
+    std::memcpy(Data, Block.constData(), std::size_t(Block.size()));
+    return true;
+}
+
+} // namespace
+
+void SetModuleVersionRecord(const char *Json)
+{
+    ModuleRecord = Json;
+}
+
+std::uint32_t GetModuleVersionInfoSize()
+{
+    return std::uint32_t(ModuleBlock().size());
+}
+
+bool GetModuleVersionInfo(std::uint32_t Length, void *Data)
+{
+    return CopyBlock(ModuleBlock(), Length, Data);
 }
 
 std::uint32_t GetFileVersionInfoSize(const char *Path, std::uint32_t *Handle)
@@ -232,19 +255,18 @@ std::uint32_t GetFileVersionInfoSize(const char *Path, std::uint32_t *Handle)
 
 bool GetFileVersionInfo(const char *Path, std::uint32_t, std::uint32_t Length, void *Data)
 {
-    const QByteArray Block = BuildVersionBlock(ReadVersionRecord(Path));
-    if (Block.isEmpty() || !Data || Length < std::uint32_t(Block.size()))
-        return false;
-    std::memcpy(Data, Block.constData(), std::size_t(Block.size()));
-    return true;
+    return CopyBlock(BuildVersionBlock(ReadVersionRecord(Path)), Length, Data);
 }
 
-bool VerQueryValue(const void *Block, const char *SubBlock, void **Buffer, std::uint32_t *Length)
+bool VerQueryValue(const void *Block, const char *SubBlock, void **Buffer, std::uint32_t *Length,
+                   std::uint16_t *Type)
 {
     if (!Block || !SubBlock || !Buffer || !Length)
         return false;
     *Buffer = nullptr;
     *Length = 0;
+    if (Type)
+        *Type = NodeBinary;
     const auto *P = static_cast<const unsigned char *>(Block);
     TNode Node;
     if (!ParseNode(P, Read16(P), Node))
@@ -281,7 +303,7 @@ bool VerQueryValue(const void *Block, const char *SubBlock, void **Buffer, std::
         std::memcpy(&Signature, Value, sizeof Signature);
         if (Signature != FixedFileInfoSignature)
             return false;
-    } else if (Node.Type == TypeText) {
+    } else if (Node.Type == NodeText) {
         static const char Empty[] = "";
         if (Node.ValueLength == 0)
             Value = reinterpret_cast<const unsigned char *>(Empty);
@@ -290,6 +312,8 @@ bool VerQueryValue(const void *Block, const char *SubBlock, void **Buffer, std::
     }
     *Buffer = const_cast<unsigned char *>(Value);
     *Length = Node.ValueLength;
+    if (Type)
+        *Type = Node.Type;
     return true;
 }
 

@@ -1,7 +1,8 @@
-// The four version-record queries the About box needs, over a record carried
-// in a Qt plugin's metadata (key "VersionInfo"), so it can be read from a
-// module's file without loading it. The block handed out is a version
-// resource tree: 8-bit keys and texts, 32-bit aligned nodes.
+// The version-record queries the About box needs. A record is JSON (key
+// "VersionInfo" of a Qt plugin's metadata); a module reads its own from a copy
+// compiled into it, and a plugin file's can be read without loading it. The
+// block handed out is a version resource tree: 8-bit keys and texts, 32-bit
+// aligned nodes.
 #pragma once
 
 #include <QtCore/QByteArray>
@@ -31,9 +32,23 @@ static_assert(sizeof(TFixedFileInfo) == 52);
 
 constexpr std::uint32_t FixedFileInfoSignature = 0xFEEF04BD;
 
-// Path of the module (shared object or executable) that holds Address, NUL
-// terminated and cut to Size - 1 characters; its length, 0 on failure.
-std::uint32_t GetModuleFileName(const void *Address, char *Buffer, std::uint32_t Size);
+// Node types of a block: a value of bytes or a NUL-terminated text.
+constexpr std::uint16_t NodeBinary = 0;
+constexpr std::uint16_t NodeText = 1;
+
+// Gives the calling module its own record: Json is plugin metadata text
+// compiled into the module, whose "VersionInfo" member is the record, and
+// must live as long as the module. This code is linked into each module with
+// hidden symbols, so every module keeps its own; one that never sets it has
+// no record.
+void SetModuleVersionRecord(const char *Json);
+
+// Size in bytes of the calling module's version block; 0 when it has none.
+std::uint32_t GetModuleVersionInfoSize();
+
+// Fills Data (Length bytes) with the calling module's version block; false
+// when it has none or Length is too small.
+bool GetModuleVersionInfo(std::uint32_t Length, void *Data);
 
 // Size in bytes of the version block of the file at Path; 0 when the file has
 // no record. Handle is set to 0.
@@ -45,9 +60,12 @@ bool GetFileVersionInfo(const char *Path, std::uint32_t Handle, std::uint32_t Le
 
 // Looks SubBlock up in Block: "\" gives the fixed record, "\A\B\C" walks the
 // children by key (ASCII case ignored). On success Buffer points into the
-// block and Length is the value's length (texts: characters including the
-// terminating NUL, which is guaranteed to be inside the node).
-bool VerQueryValue(const void *Block, const char *SubBlock, void **Buffer, std::uint32_t *Length);
+// block, Length is the value's length in bytes (texts: characters including
+// the terminating NUL, which is guaranteed to be inside the node) and Type,
+// when given, the node's type. The block must hold at least 2 bytes and be
+// as long as its root node says; whatever it holds, no read leaves it.
+bool VerQueryValue(const void *Block, const char *SubBlock, void **Buffer, std::uint32_t *Length,
+                   std::uint16_t *Type = nullptr);
 
 // The block for a record given as JSON:
 //   { "FixedFileInfo": { "FileVersion": "1.0.1.2", "ProductVersion": ...,

@@ -25,6 +25,9 @@
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiTools/QUiLoader>
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -267,6 +270,78 @@ TEST(Plugin, UicAndUiLoaderApplyEveryChangedProperty)
     QWidget *Clock = Loaded->findChild<QWidget *>(QStringLiteral("Lumitra"));
     ExpectChangedProperties(Clock, "QUiLoader");
     EXPECT_EQ(Clock->geometry(), QRect(10, 20, 150, 140));
+}
+
+// The About box of a plugin opened by a relative path shows the record of the
+// module that was loaded, whatever the working folder and the files at that
+// path become afterwards.
+TEST(Plugin, AboutBoxShowsTheRecordOfTheLoadedModule)
+{
+    QTemporaryDir Temp;
+    ASSERT_TRUE(Temp.isValid());
+    const QDir Root(Temp.path());
+    for (const char *Dir : {"loaded/plugin", "other/plugin", "empty"})
+        ASSERT_TRUE(Root.mkpath(QLatin1String(Dir)));
+    const QString Loaded = Root.filePath(QStringLiteral("loaded/plugin/libLumitraDLib.so"));
+    const QString Other = Root.filePath(QStringLiteral("other/plugin/libLumitraDLib.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LUMITRA_DLIB_PATH), Loaded));
+    // Another build of the plugin: the same file with another version.
+    QByteArray Bytes = ReadFile(QStringLiteral(LUMITRA_DLIB_PATH));
+    ASSERT_GT(Bytes.count("1.0.1.2"), 0);
+    Bytes.replace("1.0.1.2", "9.9.9.9");
+    QFile Out(Other);
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(Out.write(Bytes), Bytes.size());
+    Out.close();
+
+    const QString Saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Root.filePath(QStringLiteral("loaded"))));
+    // dlopen keeps the relative name; QPluginLoader would make it absolute.
+    void *Handle = dlopen("plugin/libLumitraDLib.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(Handle, nullptr) << dlerror();
+    auto *Instance = reinterpret_cast<QObject *(*)()>(dlsym(Handle, "qt_plugin_instance"));
+    ASSERT_NE(Instance, nullptr);
+    auto *Collection = qobject_cast<QDesignerCustomWidgetCollectionInterface *>(Instance());
+    ASSERT_NE(Collection, nullptr);
+    ASSERT_EQ(Collection->customWidgets().size(), 1);
+    QDesignerCustomWidgetInterface *W = Collection->customWidgets().front();
+    // Just the part of Designer the plugin's task menu needs.
+    struct TCore : QDesignerFormEditorInterface
+    {
+        TCore() { setExtensionManager(new QExtensionManager(this)); }
+    } Core;
+    W->initialize(&Core);
+    std::unique_ptr<QWidget> Clock(W->createWidget(nullptr));
+    ASSERT_NE(Clock, nullptr);
+    auto *Menu = qt_extension<QDesignerTaskMenuExtension *>(Core.extensionManager(), Clock.get());
+    ASSERT_NE(Menu, nullptr);
+
+    // Applied in turn; after each the verb opens the box of the loaded module.
+    const struct
+    {
+        const char *Name;
+        std::function<bool()> Change;
+    } Steps[] = {
+        {"as loaded", [] { return true; }},
+        {"working folder without the plugin", [&] { return QDir::setCurrent(Root.filePath(QStringLiteral("empty"))); }},
+        {"another plugin at the same relative path",
+         [&] { return QDir::setCurrent(Root.filePath(QStringLiteral("other"))); }},
+        {"file replaced after loading",
+         [&] {
+             return QDir::setCurrent(Root.filePath(QStringLiteral("loaded"))) && QFile::remove(Loaded)
+                    && QFile::rename(Other, Loaded);
+         }},
+        {"file removed", [&] { return QFile::remove(Loaded); }},
+    };
+    for (const auto &S : Steps) {
+        SCOPED_TRACE(S.Name);
+        ASSERT_TRUE(S.Change());
+        TModalCloser Closer;
+        Menu->taskActions().front()->trigger();
+        ASSERT_EQ(Closer.Seen.size(), 1u);
+        ExpectDesignAbout(Closer.Seen.front());
+    }
+    QDir::setCurrent(Saved);
 }
 
 class DesignerForm : public ::testing::Test

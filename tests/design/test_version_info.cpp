@@ -213,18 +213,39 @@ TEST(VerQueryValue, DamagedBlocksFailInsideTheirBounds)
     EXPECT_FALSE(LumitraVersion::VerQueryValue(Cut.constData(), Path, &Value, &Length));
 }
 
-TEST(VersionApi, ModuleFileNameAndFileQueries)
+TEST(VersionInfo, DamagedTextNodesReadInsideTheBlock)
 {
-    char Path[4096];
-    // The test program's own path; cut to the buffer with a NUL.
-    const std::uint32_t Length = LumitraVersion::GetModuleFileName(reinterpret_cast<const void *>(&Items), Path, sizeof Path);
-    ASSERT_GT(Length, 0u);
-    EXPECT_EQ(std::strlen(Path), Length);
-    char Small[4];
-    EXPECT_EQ(LumitraVersion::GetModuleFileName(reinterpret_cast<const void *>(&Items), Small, sizeof Small), 3u);
-    EXPECT_EQ(std::strlen(Small), 3u);
-    EXPECT_EQ(LumitraVersion::GetModuleFileName(reinterpret_cast<const void *>(&Items), Small, 0), 0u);
+    // The Comments node is the last of the block, so a text read past its
+    // value leaves the heap block (ASan) or picks up what follows it.
+    const QJsonObject Record{{"StringFileInfo", QJsonObject{{"040904E4", QJsonObject{{"Comments", "Com"}}}}}};
+    const QByteArray Good = LumitraVersion::BuildVersionBlock(Record);
+    const int Key = Good.indexOf("Comments");
+    ASSERT_GT(Key, 6);
+    const int Value = Key + 10; // key, NUL and padding to 4 bytes from the node start
+    ASSERT_EQ(Good.mid(Value), QByteArray("Com", 4));
+    const struct
+    {
+        const char *Name;
+        std::uint16_t Type;
+        char Last; // the value's last byte, its NUL when intact
+        const char *Expected;
+    } Cases[] = {
+        {"intact text", LumitraVersion::NodeText, '\0', "Com"},
+        {"binary value without NUL", LumitraVersion::NodeBinary, 'x', ""},
+        {"binary value with NUL", LumitraVersion::NodeBinary, '\0', ""},
+        {"unknown node type", 7, 'x', ""},
+    };
+    for (const auto &C : Cases) {
+        QByteArray Bad = Good;
+        Bad[Key - 2] = char(C.Type & 0xFF);
+        Bad[Key - 1] = char(C.Type >> 8);
+        Bad[Value + 3] = C.Last;
+        EXPECT_EQ(TVersionInfoProbe::FromBlock(Bad)->GetItem(10), C.Expected) << C.Name;
+    }
+}
 
+TEST(VersionApi, FileQueries)
+{
     std::uint32_t Handle = 7;
     const std::uint32_t Size = LumitraVersion::GetFileVersionInfoSize(LUMITRA_DLIB_PATH, &Handle);
     EXPECT_EQ(Handle, 0u);
