@@ -4,7 +4,10 @@
 // the plain widget a user would pick instead; and the first frame after a
 // large background picture is given, cut from a source point against
 // stretched. Ends with the ratios.
-#include "LumitraProbe.h"
+#include "Lumitra.h"
+#include "LumitraEngine.h"
+#include "TCanvas.h"
+#include "TGraphics.h"
 
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
@@ -43,30 +46,35 @@ struct TRunningClock
         Clock.SetWidth(Side);
         Clock.SetHeight(Side);
         const double Start = 45000.0 + (12 * 3600 + 34 * 60 + 56) / 86400.0;
-        Clock.SetTimeSource([this, Start] { return Start + double(Frame * 38) / LumitraHost::MSecsPerDay; });
+        Clock.SetTimeSource([this, Start] { return Start + double(Frame * 38) / 86400000.0; });
     }
 };
 
+// The engine alone, into a canvas that only records, one frame period per
+// frame from 12:34:56.
 void EngineFrame(benchmark::State &State, TLayout L)
 {
-    TRunningClock R(L, 128);
-    TLumitraProbe P(R.Clock);
-    int Recorded[4 * TLumitra::MaxDots];
+    TLumitraEngine Engine(LumitraHost::MakeTColor(0x281810));
+    Engine.SetClockStyle(TLumitraEngine::TClockStyle(L.Style));
+    Engine.SetClockHourStyle(TLumitraEngine::THourStyle(L.Hours));
+    LumitraHost::TCanvas Canvas;
+    int Recorded[4 * TLumitraEngine::MaxDots];
     int N = 0;
-    R.Clock.Canvas()->SetEllipseObserver([&](int X1, int Y1, int X2, int Y2, LumitraHost::TColor C) {
-        int *Slot = Recorded + 4 * (N++ % TLumitra::MaxDots);
+    Canvas.SetEllipseObserver([&](int X1, int Y1, int X2, int Y2, LumitraHost::TColor C) {
+        int *Slot = Recorded + 4 * (N++ % TLumitraEngine::MaxDots);
         Slot[0] = X1;
         Slot[1] = Y1;
         Slot[2] = X2 ^ int(C);
         Slot[3] = Y2;
     });
+    const double Start = 45000.0 + (12 * 3600 + 34 * 60 + 56) / 86400.0;
+    long long Frame = 0;
     for (auto _ : State) {
-        ++R.Frame;
-        P.CalculateClockTimeDots();
-        P.DrawClockDots();
+        ++Frame;
+        Engine.Frame(Start + double(Frame * 38) / 86400000.0, Canvas, 128, 128);
         benchmark::DoNotOptimize(Recorded);
     }
-    State.counters["dots"] = P.DotCount();
+    State.counters["dots"] = Engine.DotCount();
 }
 
 void FullPaint(benchmark::State &State, TLayout L, int Side)

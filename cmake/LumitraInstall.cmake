@@ -1,7 +1,28 @@
-# Install rules (top-level builds only) beside those of runtime/: the package
-# version and pkg-config files, the tools, and LumitraDLib in Designer's
-# plugin folder; plus an uninstall target that removes what was installed.
+# Every export and install rule of the project: the CMake package for the
+# build tree and for an installation, the library and its headers, the
+# pkg-config file, the tools, LumitraDLib in Designer's plugin folder, and an
+# uninstall target that removes what was installed.
 include(CMakePackageConfigHelpers)
+
+set(LUMITRA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Lumitra)
+
+# Applications find the library with find_package(Lumitra), pointing
+# Lumitra_DIR at this build tree or at an installation.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/LumitraConfig.cmake ${PROJECT_BINARY_DIR}/LumitraConfig.cmake COPYONLY)
+export(TARGETS LumitraRLib NAMESPACE Lumitra:: FILE ${PROJECT_BINARY_DIR}/LumitraTargets.cmake)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/LumitraConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+
+if(NOT LUMITRA_INSTALL)
+    return()
+endif()
+
+install(TARGETS LumitraRLib EXPORT LumitraTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Lumitra)
+install(EXPORT LumitraTargets NAMESPACE Lumitra:: DESTINATION ${LUMITRA_CMAKE_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/LumitraConfig.cmake ${PROJECT_BINARY_DIR}/LumitraConfigVersion.cmake
+    DESTINATION ${LUMITRA_CMAKE_DIR})
 
 # Designer looks for plugins in Qt's own plugin folder; with a prefix of one's
 # own choosing the plugin goes under it (point QT_PLUGIN_PATH at
@@ -14,7 +35,6 @@ endif()
 set(LUMITRA_DESIGNER_PLUGIN_DIR ${LUMITRA_DEFAULT_PLUGIN_DIR} CACHE PATH
     "Where LumitraDLib is installed (relative paths are under the install prefix)")
 
-set(LUMITRA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Lumitra)
 set(LUMITRA_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # $ORIGIN-relative run paths from an install folder to the library folder.
@@ -28,27 +48,19 @@ function(lumitra_origin_rpath target dir)
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${rel};${CMAKE_INSTALL_FULL_LIBDIR}")
 endfunction()
 
-# The library, its headers, exported targets and package config are installed
-# by runtime/; the version file and the pkg-config file go beside them.
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/LumitraConfigVersion.cmake
-    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/LumitraConfigVersion.cmake DESTINATION ${LUMITRA_CMAKE_DIR})
-
 # pkg-config finds the prefix from where the file lies, so a staged or moved
 # install still works.
 file(RELATIVE_PATH LUMITRA_PC_TO_PREFIX "${CMAKE_INSTALL_PREFIX}/${LUMITRA_PKGCONFIG_DIR}" "${CMAKE_INSTALL_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/lumitra.pc.in ${PROJECT_BINARY_DIR}/lumitra.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/lumitra.pc DESTINATION ${LUMITRA_PKGCONFIG_DIR})
 
-# lumitra-render brings its own install rule; both find the library from bin/.
+# The tools find the library from bin/.
 foreach(tool lumitra-demo lumitra-render)
     if(TARGET ${tool})
         lumitra_origin_rpath(${tool} ${CMAKE_INSTALL_BINDIR})
+        install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
-if(TARGET lumitra-demo)
-    install(TARGETS lumitra-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
 
 # Folders the uninstall never removes, even when empty: the prefix's
 # standard folders and Qt's plugin folder, which may hold other things.

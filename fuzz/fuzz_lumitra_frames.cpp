@@ -1,7 +1,7 @@
 // Drives arbitrary property values, control sizes and clock times through
 // frames of a real clock: engine frames drawn onto a small image whatever the
 // control's size, and whole paints of the control.
-#include "LumitraProbe.h"
+#include "Lumitra.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -45,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
 {
     FuzzedDataProvider In(Data, Size);
     TLumitra Clock;
-    TLumitraProbe P(Clock);
     double Time = 45000.5;
     Clock.SetTimeSource([&Time] { return Time; });
     QImage Small(48, 40, QImage::Format_ARGB32_Premultiplied);
@@ -72,17 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
             Clock.resize(In.ConsumeIntegralInRange(-10, 20000000), In.ConsumeIntegralInRange(-10, 20000000));
             break;
         case 16: Time = In.ConsumeBool() ? 45000.0 + In.ConsumeProbability<double>() : AnyDouble(In); break;
-        case 17: {
-            // Engine frames onto an image smaller than the control.
-            QPainter Painter(&Small);
-            Clock.Canvas()->SetPainter(&Painter);
-            for (int F = In.ConsumeIntegralInRange(1, 4); F > 0; --F) {
-                P.CalculateClockTimeDots();
-                P.DrawClockDots();
-            }
-            Clock.Canvas()->SetPainter(nullptr);
+        case 17:
+            // Frames onto an image smaller than the control.
+            for (int F = In.ConsumeIntegralInRange(1, 4); F > 0; --F)
+                Clock.RenderTo(&Small);
             break;
-        }
         case 18: Clock.RenderTo(&Paint); break;
         case 19: {
             QImage Picture(In.ConsumeIntegralInRange(1, 16), In.ConsumeIntegralInRange(1, 16), QImage::Format_RGB32);

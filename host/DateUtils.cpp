@@ -51,6 +51,5 @@ int MilliSecondOfTheDay(TDateTime Value)
 int HourOf(TDateTime Value) { return MilliSecondOfTheDay(Value) / 3600000; }
 int MinuteOf(TDateTime Value) { return MilliSecondOfTheDay(Value) / 60000 % 60; }
 int SecondOf(TDateTime Value) { return MilliSecondOfTheDay(Value) / 1000 % 60; }
-int MilliSecondOf(TDateTime Value) { return MilliSecondOfTheDay(Value) % 1000; }
 
 } // namespace LumitraHost

@@ -24,6 +24,5 @@ LUMITRA_EXPORT int MilliSecondOfTheDay(TDateTime Value);
 LUMITRA_EXPORT int HourOf(TDateTime Value);
 LUMITRA_EXPORT int MinuteOf(TDateTime Value);
 LUMITRA_EXPORT int SecondOf(TDateTime Value);
-LUMITRA_EXPORT int MilliSecondOf(TDateTime Value);
 
 } // namespace LumitraHost

@@ -6,8 +6,6 @@
 
 #if defined(LUMITRA_RLIB_BUILD)
 #  define LUMITRA_EXPORT Q_DECL_EXPORT
-#elif defined(LUMITRA_RLIB_STATIC)
-#  define LUMITRA_EXPORT
 #else
 #  define LUMITRA_EXPORT Q_DECL_IMPORT
 #endif

@@ -1,4 +1,5 @@
 #include "TCanvas.h"
+#include "TDiscCache.h"
 #include "TGraphics.h"
 
 #include <QtGui/QPainter>
@@ -21,6 +22,11 @@ QRect RectFromEdges(int Left, int Top, int Right, int Bottom)
 
 void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
 {
+    Ellipse(X1, Y1, X2, Y2, -1);
+}
+
+void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2, int DiscIndex)
+{
     if (FObserver)
         FObserver(X1, Y1, X2, Y2, FBrush.Color());
     if (!FPainter)
@@ -35,8 +41,8 @@ void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
         || (long long)X2 < Device.left() || (long long)Y2 < Device.top())
         return;
     // A prepared disc only for a diameter an int can hold.
-    if (W == H && W <= INT_MAX && FBrush.Style() == bsSolid && FPen.Color() == FBrush.Color() && FDiscPainter
-        && FDiscPainter(*FPainter, X1, Y1, int(W), FBrush.Color()))
+    if (W == H && W <= INT_MAX && DiscIndex >= 0 && FDiscs && FBrush.Style() == bsSolid
+        && FPen.Color() == FBrush.Color() && FDiscs->Draw(*FPainter, X1, Y1, int(W), DiscIndex, FBrush.Color()))
         return;
     FPainter->save();
     FPainter->setRenderHint(QPainter::Antialiasing, true);

@@ -15,6 +15,7 @@ class QImage;
 namespace LumitraHost {
 
 class TGraphic;
+class TDiscCache;
 
 enum TBrushStyle : std::uint8_t { bsSolid = 0, bsClear = 1 };
 
@@ -52,9 +53,6 @@ public:
     // Sees every Ellipse call with its rectangle and brush colour; used by
     // the trace of the command-line renderer and by tests.
     using EllipseObserver = std::function<void(int X1, int Y1, int X2, int Y2, TColor BrushColor)>;
-    // Draws one filled disc in place of the painter, for callers that keep
-    // prepared disc images. Returns false to fall back to the painter.
-    using DiscPainter = std::function<bool(QPainter &Painter, int Left, int Top, int Diameter, TColor Color)>;
 
     TCanvas() = default;
     TCanvas(const TCanvas &) = delete;
@@ -76,11 +74,16 @@ public:
     void SetSourceImage(const QImage *Value) { FImage = Value; }
 
     void SetEllipseObserver(EllipseObserver Value) { FObserver = std::move(Value); }
-    void SetDiscPainter(DiscPainter Value) { FDiscPainter = std::move(Value); }
+    // Prepared discs that Ellipse may draw from; not owned, may be null.
+    void SetDiscs(TDiscCache *Value) { FDiscs = Value; }
 
     // The ellipse inscribed in the rectangle (X1, Y1)-(X2, Y2), right and
     // bottom just outside; filled with the brush, outlined with the pen.
     void Ellipse(int X1, int Y1, int X2, int Y2);
+    // The same, where the brush colour is entry DiscIndex of the colours the
+    // prepared discs were made from: a round disc of one colour is then drawn
+    // from them directly.
+    void Ellipse(int X1, int Y1, int X2, int Y2, int DiscIndex);
     void Draw(int X, int Y, const TGraphic *Graphic);
     void StretchDraw(const QRect &Dest, const TGraphic *Graphic);
     // Copies Source of SourceCanvas onto Dest, scaled to Dest's size.
@@ -93,7 +96,7 @@ private:
     QPainter *FPainter = nullptr;
     const QImage *FImage = nullptr;
     EllipseObserver FObserver;
-    DiscPainter FDiscPainter;
+    TDiscCache *FDiscs = nullptr;
 };
 
 // Rectangles are given as left, top, right, bottom with right and bottom just

@@ -21,9 +21,6 @@ namespace LumitraHost {
 struct TMessage
 {
     unsigned Msg = 0;
-    std::intptr_t WParam = 0;
-    std::intptr_t LParam = 0;
-    std::intptr_t Result = 0;
 };
 
 // The control was placed in a parent, or the colour it inherits changed.

@@ -1,4 +1,5 @@
 #include "ClockThread.h"
+#include "Lumitra_p.h"
 
 using namespace LumitraHost;
 
@@ -36,7 +37,7 @@ void TLumitra::TClockThread::Execute()
             continue;
         }
         const TClock::time_point Start = TClock::now();
-        const int Delay = FOwner->FFrameDelay.load(std::memory_order_relaxed);
+        const int Delay = FOwner->d->Engine.FrameDelay();
         FOwner->Repaint();
         FFrames.fetch_add(1, std::memory_order_relaxed);
         FLastDelay.store(Delay, std::memory_order_relaxed);
@@ -51,6 +52,6 @@ void TLumitra::TClockThread::Execute()
         int Period = Delay;
         while (Period > 0 && !SleepUntil(Start + std::chrono::milliseconds(Period))
                && !Terminated())
-            Period = FOwner->FFrameDelay.load(std::memory_order_relaxed);
+            Period = FOwner->d->Engine.FrameDelay();
     }
 }

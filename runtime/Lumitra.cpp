@@ -1,7 +1,7 @@
 #include "Lumitra.h"
-#include "ClockThread.h"
-#include "DiscCache.h"
-#include "Int32.h"
+#include "Lumitra_p.h"
+#include "DateUtils.h"
+#include "LumitraVersion.h"
 
 #include <QtCore/QMetaEnum>
 #include <climits>
@@ -9,65 +9,8 @@
 #include <type_traits>
 
 using namespace LumitraHost;
-namespace I32 = LumitraInt32;
 
 namespace {
-
-// One full turn in angle units (1/256 degree).
-constexpr int FullCircle = 92160;
-
-// A start angle in whole degrees as angle units within 0..92160. Values from
-// -360 to 360 follow the 32-bit rule (product, then one turn added when
-// negative); others are reduced modulo one turn.
-int StartAngleOf(int Degrees)
-{
-    if (Degrees >= -360 && Degrees <= 360) {
-        const int Angle = Degrees * 256;
-        return Angle < 0 ? Angle + FullCircle : Angle;
-    }
-    long long Angle = (long long)Degrees * 256 % FullCircle;
-    if (Angle < 0)
-        Angle += FullCircle;
-    return int(Angle);
-}
-
-// A spin rate in degrees per frame as a step within 0..92160: truncated
-// angle units, one turn added when negative. NaN and infinities stand still;
-// rates beyond one turn per frame are reduced modulo one turn.
-int StepOf(double Rate)
-{
-    if (!std::isfinite(Rate))
-        return 0;
-    double Units = std::trunc(Rate * 256.0);
-    if (!std::isfinite(Units))
-        return 0;
-    if (Units < -FullCircle || Units > FullCircle)
-        Units = std::fmod(Units, double(FullCircle));
-    int Step = int(Units);
-    if (Step < 0)
-        Step += FullCircle;
-    return Step;
-}
-
-// A spin rate and the step it derives; the new rate shows from the next
-// frame, so nothing is repainted.
-void StoreRate(double &Rate, int &Step, double Value)
-{
-    if (Value == Rate)
-        return;
-    Rate = Value;
-    Step = StepOf(Value);
-}
-
-// A start angle replaces the current angle; false when it is unchanged.
-bool StoreStartAngle(int &Degrees, int &Angle, int Value)
-{
-    if (Value == Degrees)
-        return false;
-    Degrees = Value;
-    Angle = StartAngleOf(Value);
-    return true;
-}
 
 // Conversions into an enumeration property (setProperty, forms) that fail
 // for anything but one of its values, named or numbered: Qt's own would cut
@@ -134,208 +77,180 @@ void RegisterEnumConversions()
 
 } // namespace
 
-TLumitra::TLumitra(QWidget *Parent) : TCustomControl(Parent)
+TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
+    : Engine(Background), FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
+      FThread(std::make_unique<TLumitra::TClockThread>(Owner))
 {
-    RegisterEnumConversions();
-    FTime = 0.0;
-    FThread = new TClockThread(this);
-    FBackgroundImage = new TPicture();
-    FAbout = 256;
-    BuildGlyphs();
-    SetHeight(128);
-    SetWidth(128);
-    FClockColor = MakeTColor(0x55FF88);
-    // Built here as well as on every colour notification, so that a clock
-    // painted before its first notification does not draw black dots.
-    SetColor();
-    Canvas()->Brush().SetStyle(bsClear);
-    SetFramesPerSecond(26);
-    FClockStyle = csRingShapedClock;
-    FClockHourStyle = hs24HourTime;
-    SetPixDistance(24);
-    FPixelAngle = 6;
-    FClockRadius = 24;
-    FClockDistance = 15000;
-    SetStyle();
-    SetRotX(0.0);
-    SetRotY(-3.0);
-    SetRotZ(0.0);
-    SetIRotX(0);
-    SetIRotY(0);
-    SetIRotZ(30);
-    BuildSinTable();
-    FTime = SampleTime();
 }
 
-TLumitra::~TLumitra()
+TLumitra::TDateTime TLumitraPrivate::SampleTime()
 {
-    if (FWatchedWindow)
-        FWatchedWindow->removeEventFilter(this);
-    // The worker must be gone before any of the state it may reach.
-    if (FThread) {
-        FThread->Terminate();
-        delete FThread;
-        FThread = nullptr;
+    if (!FTimeSource) {
+        FTime = Now();
+        return FTime;
     }
-    delete FBackgroundImage;
-    FBackgroundImage = nullptr;
-}
-
-void TLumitra::SetTimeSource(TTimeSource Source)
-{
-    FTimeSource = std::move(Source);
-    FTimeSourceFailed = false;
-}
-
-TDateTime TLumitra::SampleTime()
-{
-    if (!FTimeSource)
-        return Now();
     // A paint runs inside Qt, which no exception may cross: a source that
     // throws leaves the clock at the last time it gave.
     try {
-        return FTimeSource();
+        FTime = FTimeSource();
     } catch (...) {
         if (!FTimeSourceFailed) {
             FTimeSourceFailed = true;
             qWarning("TLumitra: the time source threw; the clock keeps the last time it gave");
         }
-        return FTime;
     }
+    return FTime;
 }
+
+void TLumitraPrivate::PrepareDiscs()
+{
+    if (FDiscsBuilt && FDiscRevision == Engine.RampRevision())
+        return;
+    FDiscs.Build(Engine.ShadeColors(), TLumitraEngine::RampSize);
+    FDiscRevision = Engine.RampRevision();
+    FDiscsBuilt = true;
+}
+
+TLumitra::TLumitra(QWidget *Parent)
+    : TCustomControl(Parent), d(std::make_unique<TLumitraPrivate>(this, Color()))
+{
+    RegisterEnumConversions();
+    SetHeight(128);
+    SetWidth(128);
+    Canvas()->Brush().SetStyle(bsClear);
+    Canvas()->SetDiscs(&d->FDiscs);
+    d->SampleTime();
+}
+
+TLumitra::~TLumitra()
+{
+    if (d->FWatchedWindow)
+        d->FWatchedWindow->removeEventFilter(this);
+    // The worker must be gone before any of the state it may reach.
+    d->FThread.reset();
+}
+
+void TLumitra::SetTimeSource(TTimeSource Source)
+{
+    d->FTimeSource = std::move(Source);
+    d->FTimeSourceFailed = false;
+}
+
+bool TLumitra::Active() const { return d->FActive; }
+int TLumitra::FramesPerSecond() const { return d->Engine.FramesPerSecond(); }
+TLumitra::TClockStyle TLumitra::ClockStyle() const { return TClockStyle(d->Engine.ClockStyle()); }
+TLumitra::THourStyle TLumitra::ClockHourStyle() const { return THourStyle(d->Engine.ClockHourStyle()); }
+int TLumitra::PixDistance() const { return d->Engine.PixDistance(); }
+int TLumitra::PixelAngle() const { return d->Engine.PixelAngle(); }
+int TLumitra::ClockRadius() const { return d->Engine.ClockRadius(); }
+int TLumitra::ClockDistance() const { return d->Engine.ClockDistance(); }
+double TLumitra::RotX() const { return d->Engine.RotX(); }
+double TLumitra::RotY() const { return d->Engine.RotY(); }
+double TLumitra::RotZ() const { return d->Engine.RotZ(); }
+int TLumitra::IRotX() const { return d->Engine.IRotX(); }
+int TLumitra::IRotY() const { return d->Engine.IRotY(); }
+int TLumitra::IRotZ() const { return d->Engine.IRotZ(); }
+TLumitra::TColor TLumitra::ClockColor() const { return d->Engine.ClockColor(); }
+const TLumitra::TPicture *TLumitra::BackgroundImage() const { return &d->FBackgroundImage; }
+int TLumitra::ImageSourcePointX() const { return d->FImageSourcePointX; }
+int TLumitra::ImageSourcePointY() const { return d->FImageSourcePointY; }
+bool TLumitra::Stretched() const { return d->FStretched; }
+qint16 TLumitra::About() const { return d->FAbout; }
 
 QColor TLumitra::GetClockColor() const
 {
-    return TColorToQColor(FClockColor);
+    return TColorToQColor(ClockColor());
 }
 
 QPixmap TLumitra::GetBackgroundImage() const
 {
-    return FBackgroundImage->ToPixmap();
+    return d->FBackgroundImage.ToPixmap();
 }
 
 TLumitra::TThreadPriority TLumitra::GetPriority() const
 {
-    return FThread->Priority();
+    return d->FThread->Priority();
 }
 
 void TLumitra::SetActive(bool Value)
 {
-    if (Value == FActive)
+    if (Value == d->FActive)
         return;
-    FActive = Value;
+    d->FActive = Value;
     if (Value)
-        FThread->Resume();
+        d->FThread->Resume();
     else
-        FThread->Suspend();
+        d->FThread->Suspend();
 }
 
 void TLumitra::SetFramesPerSecond(int Value)
 {
-    if (Value == FFramesPerSecond)
-        return;
-    FFramesPerSecond = Value;
-    const int Delay = Value > 0 ? 1000 / Value : 55;
-    if (FFrameDelay.exchange(Delay, std::memory_order_relaxed) != Delay)
-        FThread->PeriodChanged();
+    if (d->Engine.SetFramesPerSecond(Value))
+        d->FThread->PeriodChanged();
 }
 
 void TLumitra::SetClockStyle(TClockStyle Value)
 {
-    // A number outside the enumeration (a cast, or a name a form does not
-    // know) changes nothing.
-    if (Value == FClockStyle || (Value != csRingShapedClock && Value != csTwistedClock))
-        return;
-    FClockStyle = Value;
-    FModelStale = true;
-    SetStyle();
+    if (d->Engine.SetClockStyle(TLumitraEngine::TClockStyle(Value)))
+        Invalidate();
 }
 
 void TLumitra::SetClockHourStyle(THourStyle Value)
 {
-    if (Value == FClockHourStyle || (Value != hs24HourTime && Value != hs12HourTime))
-        return;
-    FClockHourStyle = Value;
-    FModelStale = true;
-    SetStyle();
+    if (d->Engine.SetClockHourStyle(TLumitraEngine::THourStyle(Value)))
+        Invalidate();
 }
 
 void TLumitra::SetPixDistance(int Value)
 {
-    if (Value == FPixDistance)
-        return;
-    FPixDistance = Value;
-    FDotSpacing = Value > 0 ? I32::Mul(Value, 16) : 480;
-    FDotScale = I32::Mul(FDotSpacing, 120);
-    FModelStale = true;
-    SetStyle();
+    if (d->Engine.SetPixDistance(Value))
+        Invalidate();
 }
 
 void TLumitra::SetPixelAngle(int Value)
 {
-    if (Value == FPixelAngle)
-        return;
-    FPixelAngle = Value > 0 ? Value : 6;
-    FModelStale = true;
-    Invalidate();
+    if (d->Engine.SetPixelAngle(Value))
+        Invalidate();
 }
 
 void TLumitra::SetClockRadius(int Value)
 {
-    if (Value == FClockRadius)
-        return;
-    FClockRadius = Value > 0 ? Value : 24;
-    FModelStale = true;
-    SetStyle();
+    if (d->Engine.SetClockRadius(Value))
+        Invalidate();
 }
 
 void TLumitra::SetClockDistance(int Value)
 {
-    if (Value == FClockDistance)
-        return;
-    FClockDistance = Value > 0 ? Value : 15000;
-    SetStyle();
+    if (d->Engine.SetClockDistance(Value))
+        Invalidate();
 }
 
-void TLumitra::SetRotX(double Value)
-{
-    StoreRate(FRotX, FStepX, Value);
-}
-
-void TLumitra::SetRotY(double Value)
-{
-    StoreRate(FRotY, FStepY, Value);
-}
-
-void TLumitra::SetRotZ(double Value)
-{
-    StoreRate(FRotZ, FStepZ, Value);
-}
+void TLumitra::SetRotX(double Value) { d->Engine.SetRotX(Value); }
+void TLumitra::SetRotY(double Value) { d->Engine.SetRotY(Value); }
+void TLumitra::SetRotZ(double Value) { d->Engine.SetRotZ(Value); }
 
 void TLumitra::SetIRotX(int Value)
 {
-    if (StoreStartAngle(FIRotX, FAngleX, Value))
+    if (d->Engine.SetIRotX(Value))
         Invalidate();
 }
 
 void TLumitra::SetIRotY(int Value)
 {
-    if (StoreStartAngle(FIRotY, FAngleY, Value))
+    if (d->Engine.SetIRotY(Value))
         Invalidate();
 }
 
 void TLumitra::SetIRotZ(int Value)
 {
-    if (StoreStartAngle(FIRotZ, FAngleZ, Value))
+    if (d->Engine.SetIRotZ(Value))
         Invalidate();
 }
 
 void TLumitra::SetClockColor(TColor Value)
 {
-    if (Value == FClockColor)
-        return;
-    FClockColor = Value;
-    SetColor();
+    if (d->Engine.SetClockColor(Value))
+        Invalidate();
 }
 
 void TLumitra::SetClockColor(const QColor &Value)
@@ -345,7 +260,7 @@ void TLumitra::SetClockColor(const QColor &Value)
 
 void TLumitra::SetBackgroundImage(const TPicture *Value)
 {
-    FBackgroundImage->Assign(Value);
+    d->FBackgroundImage.Assign(Value);
     Invalidate();
 }
 
@@ -358,41 +273,41 @@ void TLumitra::SetBackgroundImage(const QPixmap &Value)
 
 void TLumitra::SetImageSourcePointX(int Value)
 {
-    if (Value == FImageSourcePointX)
+    if (Value == d->FImageSourcePointX)
         return;
-    FImageSourcePointX = Value;
+    d->FImageSourcePointX = Value;
     Invalidate();
 }
 
 void TLumitra::SetImageSourcePointY(int Value)
 {
-    if (Value == FImageSourcePointY)
+    if (Value == d->FImageSourcePointY)
         return;
-    FImageSourcePointY = Value;
+    d->FImageSourcePointY = Value;
     Invalidate();
 }
 
 void TLumitra::SetStretched(bool Value)
 {
-    if (Value == FStretched)
+    if (Value == d->FStretched)
         return;
-    FStretched = Value;
+    d->FStretched = Value;
     Invalidate();
 }
 
 void TLumitra::SetPriority(TThreadPriority Value)
 {
-    if (std::uint8_t(Value) == std::uint8_t(FThread->Priority()))
+    if (std::uint8_t(Value) == std::uint8_t(d->FThread->Priority()))
         return;
-    FThread->SetPriority(Value);
+    d->FThread->SetPriority(Value);
 }
 
-void TLumitra::SetStyle()
+int TLumitra::Sine(int Degrees) const
 {
-    FColumnCount = FClockHourStyle == hs12HourTime ? 51 : 40;
-    const int Band = FClockStyle == csRingShapedClock ? I32::Mul(FClockRadius, 256)
-                                                      : I32::Mul(FDotSpacing, FColumnCount);
-    FShadeNear = I32::Sub(FClockDistance, Band);
-    FShadeStep = Band / 32;
-    Invalidate();
+    return d->Engine.Sine(Degrees);
+}
+
+int TLumitra::Cosine(int Degrees) const
+{
+    return d->Engine.Cosine(Degrees);
 }

@@ -3,22 +3,21 @@
 // depth. Drop it on a form, set its properties, set Active to animate it.
 #pragma once
 
-#include "DateUtils.h"
-#include "TCanvas.h"
 #include "TColor.h"
 #include "TCustomControl.h"
-#include "TGraphics.h"
 #include "TThreadPriority.h"
 
-#include <QtCore/QPointer>
 #include <QtGui/QPixmap>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class TLumitraProbe;
-class TDiscCache;
+class TLumitraPrivate;
+
+namespace LumitraHost {
+class TPicture;
+}
 
 class LUMITRA_EXPORT TLumitra : public LumitraHost::TCustomControl
 {
@@ -51,7 +50,8 @@ class LUMITRA_EXPORT TLumitra : public LumitraHost::TCustomControl
 
 public:
     using TColor = LumitraHost::TColor;
-    using TDateTime = LumitraHost::TDateTime;
+    // Days since 1899-12-30, the time of day as the fraction.
+    using TDateTime = double;
     using TThreadPriority = LumitraHost::TThreadPriority;
     using TPicture = LumitraHost::TPicture;
 
@@ -63,43 +63,37 @@ public:
     class TClockThread;
 
     // Where the clock takes the local time from; the default (an empty
-    // function) is the local wall clock. Set it to show another time zone or
-    // a fixed time. A source that throws is taken as giving no new time:
+    // function) is the local wall clock. Set it to show a fixed time or
+    // another clock. A source that throws is taken as giving no new time:
     // the frame shows the last time it gave.
     using TTimeSource = std::function<TDateTime()>;
-
-    static constexpr int MaxDots = 150;
-    static constexpr int RampSize = 65;
-    static constexpr int GlyphCount = 12;
-    static constexpr int GlyphSize = 51;
-    static constexpr int SinTableSize = 180;
 
     Q_INVOKABLE explicit TLumitra(QWidget *Parent = nullptr);
     ~TLumitra() override;
 
-    bool Active() const { return FActive; }
-    int FramesPerSecond() const { return FFramesPerSecond; }
-    TClockStyle ClockStyle() const { return FClockStyle; }
-    THourStyle ClockHourStyle() const { return FClockHourStyle; }
-    int PixDistance() const { return FPixDistance; }
-    int PixelAngle() const { return FPixelAngle; }
-    int ClockRadius() const { return FClockRadius; }
-    int ClockDistance() const { return FClockDistance; }
-    double RotX() const { return FRotX; }
-    double RotY() const { return FRotY; }
-    double RotZ() const { return FRotZ; }
-    int IRotX() const { return FIRotX; }
-    int IRotY() const { return FIRotY; }
-    int IRotZ() const { return FIRotZ; }
-    TColor ClockColor() const { return FClockColor; }
+    bool Active() const;
+    int FramesPerSecond() const;
+    TClockStyle ClockStyle() const;
+    THourStyle ClockHourStyle() const;
+    int PixDistance() const;
+    int PixelAngle() const;
+    int ClockRadius() const;
+    int ClockDistance() const;
+    double RotX() const;
+    double RotY() const;
+    double RotZ() const;
+    int IRotX() const;
+    int IRotY() const;
+    int IRotZ() const;
+    TColor ClockColor() const;
     QColor GetClockColor() const;
     QPixmap GetBackgroundImage() const;
-    const TPicture *BackgroundImage() const { return FBackgroundImage; }
-    int ImageSourcePointX() const { return FImageSourcePointX; }
-    int ImageSourcePointY() const { return FImageSourcePointY; }
-    bool Stretched() const { return FStretched; }
+    const TPicture *BackgroundImage() const;
+    int ImageSourcePointX() const;
+    int ImageSourcePointY() const;
+    bool Stretched() const;
     TThreadPriority GetPriority() const;
-    qint16 About() const { return FAbout; }
+    qint16 About() const;
 
     void SetActive(bool Value);
     void SetFramesPerSecond(int Value);
@@ -169,88 +163,9 @@ protected:
 
 private:
     friend class ::TLumitraProbe;
+    friend class TLumitraPrivate;
 
     void UpdateShowing();
-    void SetStyle();
-    void SetColor();
-    void FillDotLines();
-    void CalculateClockTimeDots();
-    void DrawClockDots();
-    void SortDrawOrder();
-    void PrepareDiscs();
-    TDateTime SampleTime();
-    void BuildSinTable();
-    void BuildGlyphs();
 
-    int FDotCount = 0;
-    TDateTime FTime = 0.0;
-    std::atomic<int> FFrameDelay{0};
-    int FDotSpacing = 0;
-    int FShadeStep = 0;
-    int FShadeNear = 0;
-    int FDotScale = 0;
-    int FDotZ[MaxDots] = {};
-    int FDotY[MaxDots] = {};
-    int FDotX[MaxDots] = {};
-    int FDrawOrder[MaxDots] = {};
-    int FViewZ[MaxDots] = {};
-    int FViewY[MaxDots] = {};
-    int FViewX[MaxDots] = {};
-    int FHour = 0;
-    int FMinute = 0;
-    int FSecond = 0;
-    int FAngleY = 0;
-    int FAngleX = 0;
-    int FAngleZ = 0;
-    int FStepX = 0;
-    int FStepY = 0;
-    int FStepZ = 0;
-    int FColumnCount = 0;
-    TColor FShadeColors[RampSize] = {};
-    int FGlyphs[GlyphCount][GlyphSize] = {};
-    TClockThread *FThread = nullptr;
-    // The window whose minimising the clock watches, when it is not its own.
-    QPointer<QWidget> FWatchedWindow;
-    int FSinTable[SinTableSize] = {};
-    TClockStyle FClockStyle = csRingShapedClock;
-    THourStyle FClockHourStyle = hs24HourTime;
-    int FFramesPerSecond = 0;
-    int FPixDistance = 0;
-    int FPixelAngle = 0;
-    int FClockRadius = 0;
-    int FClockDistance = 0;
-    double FRotX = 0.0;
-    double FRotY = 0.0;
-    double FRotZ = 0.0;
-    int FIRotX = 0;
-    int FIRotY = 0;
-    int FIRotZ = 0;
-    TColor FClockColor = LumitraHost::MakeTColor(0);
-    TPicture *FBackgroundImage = nullptr;
-    int FImageSourcePointX = 0;
-    int FImageSourcePointY = 0;
-    bool FActive = false;
-    bool FStretched = false;
-    qint16 FAbout = 0;
-
-    // The time the dot model was last built from, and whether a setter has
-    // changed its layout since; a frame rebuilds the model when either says
-    // so, so a stale hour or layout never survives a frame.
-    bool FModelStale = true;
-    int FBuiltHour = -1;
-    int FBuiltMinute = -1;
-    int FBuiltSecond = -1;
-    TTimeSource FTimeSource;
-    // Warned once that the time source threw.
-    bool FTimeSourceFailed = false;
-    // The dots as prepared images, rebuilt with the shade ramp; the canvas
-    // draws from it.
-    std::unique_ptr<TDiscCache> FDiscs;
-
-    // The part of the background picture a source point copies from
-    // (FSourcePart, in picture pixels), converted and kept between frames
-    // while the picture and the part stay the same.
-    std::unique_ptr<LumitraHost::TBitmap> FSourceBitmap;
-    quint64 FSourceRevision = 0;
-    QRect FSourcePart;
+    const std::unique_ptr<TLumitraPrivate> d;
 };

@@ -1,9 +1,11 @@
 // The clock engine: time to dots, rotation and depth order, projection,
-// depth shading and dot drawing. Integer formulas are 32-bit two's
-// complement throughout (see Int32.h); nothing here allocates.
-#include "Lumitra.h"
-#include "DiscCache.h"
+// depth shading and dot drawing, and the property setters that feed them.
+// Integer formulas are 32-bit two's complement throughout (see Int32.h);
+// nothing here allocates.
+#include "LumitraEngine.h"
+#include "DateUtils.h"
 #include "Int32.h"
+#include "TCanvas.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,8 +16,60 @@ namespace I32 = LumitraInt32;
 
 namespace {
 
-constexpr int FullCircle = 92160;
 
+
+// A start angle in whole degrees as angle units within 0..92160. Values from
+// -360 to 360 follow the 32-bit rule (product, then one turn added when
+// negative); others are reduced modulo one turn.
+int StartAngleOf(int Degrees)
+{
+    if (Degrees >= -360 && Degrees <= 360) {
+        const int Angle = Degrees * 256;
+        return Angle < 0 ? Angle + LumitraFullCircle : Angle;
+    }
+    long long Angle = (long long)Degrees * 256 % LumitraFullCircle;
+    if (Angle < 0)
+        Angle += LumitraFullCircle;
+    return int(Angle);
+}
+
+// A spin rate in degrees per frame as a step within 0..92160: truncated
+// angle units, one turn added when negative. NaN and infinities stand still;
+// rates beyond one turn per frame are reduced modulo one turn.
+int StepOf(double Rate)
+{
+    if (!std::isfinite(Rate))
+        return 0;
+    double Units = std::trunc(Rate * 256.0);
+    if (!std::isfinite(Units))
+        return 0;
+    if (Units < -LumitraFullCircle || Units > LumitraFullCircle)
+        Units = std::fmod(Units, double(LumitraFullCircle));
+    int Step = int(Units);
+    if (Step < 0)
+        Step += LumitraFullCircle;
+    return Step;
+}
+
+// A spin rate and the step it derives; the new rate shows from the next
+// frame, so nothing is repainted.
+void StoreRate(double &Rate, int &Step, double Value)
+{
+    if (Value == Rate)
+        return;
+    Rate = Value;
+    Step = StepOf(Value);
+}
+
+// A start angle replaces the current angle; false when it is unchanged.
+bool StoreStartAngle(int &Degrees, int &Angle, int Value)
+{
+    if (Value == Degrees)
+        return false;
+    Degrees = Value;
+    Angle = StartAngleOf(Value);
+    return true;
+}
 
 // Layout column of the first column of each cell: hour tens, hour units,
 // colon, minute tens, minute units, colon, second tens, second units, mark.
@@ -44,7 +98,156 @@ int TwistAngle(int U, int PixelAngle)
 
 } // namespace
 
-void TLumitra::FillDotLines()
+TLumitraEngine::TLumitraEngine(TColor Background)
+{
+    BuildGlyphs();
+    FClockColor = MakeTColor(0x55FF88);
+    SetFramesPerSecond(26);
+    FClockStyle = csRingShapedClock;
+    FClockHourStyle = hs24HourTime;
+    SetPixDistance(24);
+    FPixelAngle = 6;
+    FClockRadius = 24;
+    FClockDistance = 15000;
+    SetStyle();
+    SetRotX(0.0);
+    SetRotY(-3.0);
+    SetRotZ(0.0);
+    SetIRotX(0);
+    SetIRotY(0);
+    SetIRotZ(30);
+    BuildSinTable();
+    // Built here as well as on every colour change, so that a clock drawn
+    // before its first colour notification does not draw black dots.
+    SetColor(Background);
+}
+
+bool TLumitraEngine::SetFramesPerSecond(int Value)
+{
+    if (Value == FFramesPerSecond)
+        return false;
+    FFramesPerSecond = Value;
+    const int Delay = LumitraFramePeriod(Value);
+    return FFrameDelay.exchange(Delay, std::memory_order_relaxed) != Delay;
+}
+
+bool TLumitraEngine::SetClockStyle(TClockStyle Value)
+{
+    // A number outside the enumeration (a cast, or a name a form does not
+    // know) changes nothing.
+    if (Value == FClockStyle || (Value != csRingShapedClock && Value != csTwistedClock))
+        return false;
+    FClockStyle = Value;
+    FModelStale = true;
+    SetStyle();
+    return true;
+}
+
+bool TLumitraEngine::SetClockHourStyle(THourStyle Value)
+{
+    if (Value == FClockHourStyle || (Value != hs24HourTime && Value != hs12HourTime))
+        return false;
+    FClockHourStyle = Value;
+    FModelStale = true;
+    SetStyle();
+    return true;
+}
+
+bool TLumitraEngine::SetPixDistance(int Value)
+{
+    if (Value == FPixDistance)
+        return false;
+    FPixDistance = Value;
+    FDotSpacing = Value > 0 ? I32::Mul(Value, 16) : 480;
+    FDotScale = I32::Mul(FDotSpacing, 120);
+    FModelStale = true;
+    SetStyle();
+    return true;
+}
+
+bool TLumitraEngine::SetPixelAngle(int Value)
+{
+    if (Value == FPixelAngle)
+        return false;
+    FPixelAngle = Value > 0 ? Value : 6;
+    FModelStale = true;
+    return true;
+}
+
+bool TLumitraEngine::SetClockRadius(int Value)
+{
+    if (Value == FClockRadius)
+        return false;
+    FClockRadius = Value > 0 ? Value : 24;
+    FModelStale = true;
+    SetStyle();
+    return true;
+}
+
+bool TLumitraEngine::SetClockDistance(int Value)
+{
+    if (Value == FClockDistance)
+        return false;
+    FClockDistance = Value > 0 ? Value : 15000;
+    SetStyle();
+    return true;
+}
+
+void TLumitraEngine::SetRotX(double Value)
+{
+    StoreRate(FRotX, FStepX, Value);
+}
+
+void TLumitraEngine::SetRotY(double Value)
+{
+    StoreRate(FRotY, FStepY, Value);
+}
+
+void TLumitraEngine::SetRotZ(double Value)
+{
+    StoreRate(FRotZ, FStepZ, Value);
+}
+
+bool TLumitraEngine::SetIRotX(int Value)
+{
+    return StoreStartAngle(FIRotX, FAngleX, Value);
+}
+
+bool TLumitraEngine::SetIRotY(int Value)
+{
+    return StoreStartAngle(FIRotY, FAngleY, Value);
+}
+
+bool TLumitraEngine::SetIRotZ(int Value)
+{
+    return StoreStartAngle(FIRotZ, FAngleZ, Value);
+}
+
+bool TLumitraEngine::SetClockColor(TColor Value)
+{
+    if (Value == FClockColor)
+        return false;
+    FClockColor = Value;
+    SetColor(FBackground);
+    return true;
+}
+
+void TLumitraEngine::SetStyle()
+{
+    FColumnCount = FClockHourStyle == hs12HourTime ? 51 : 40;
+    const int Band = FClockStyle == csRingShapedClock ? I32::Mul(FClockRadius, 256)
+                                                      : I32::Mul(FDotSpacing, FColumnCount);
+    FShadeNear = I32::Sub(FClockDistance, Band);
+    FShadeStep = Band / 32;
+}
+
+void TLumitraEngine::Frame(TDateTime Time, TCanvas &Canvas, int Width, int Height)
+{
+    CalculateClockTimeDots(Time);
+    DrawClockDots(Canvas, Width, Height);
+}
+
+void TLumitraEngine::FillDotLines()
 {
     bool Pm = false;
     if (FClockHourStyle == hs12HourTime) {
@@ -106,9 +309,9 @@ void TLumitra::FillDotLines()
         FDrawOrder[J] = J;
 }
 
-void TLumitra::CalculateClockTimeDots()
+void TLumitraEngine::CalculateClockTimeDots(TDateTime Time)
 {
-    FTime = SampleTime();
+    FTime = Time;
     const int Hour = HourOf(FTime), Minute = MinuteOf(FTime), Second = SecondOf(FTime);
     // Rebuild on any change of the sampled time since the last build (not
     // only of its second) and whenever a setter changed the layout.
@@ -123,13 +326,13 @@ void TLumitra::CalculateClockTimeDots()
         FillDotLines();
     }
 
-    // The setters keep angles and steps within 0..FullCircle, so one
+    // The setters keep angles and steps within 0..LumitraFullCircle, so one
     // subtraction brings the sum back; the wrapping add keeps even a poked
     // field defined.
     const auto Advance = [](int &Angle, int Step) {
         Angle = I32::Add(Angle, Step);
-        if (Angle > FullCircle)
-            Angle -= FullCircle;
+        if (Angle > LumitraFullCircle)
+            Angle -= LumitraFullCircle;
     };
     Advance(FAngleY, FStepY);
     Advance(FAngleX, FStepX);
@@ -170,7 +373,7 @@ void TLumitra::CalculateClockTimeDots()
 // the order carries over from frame to frame) is passed over at once, and
 // a pass stops when the deepest has arrived. The exchanges made are exactly
 // those of the plain double loop.
-void TLumitra::SortDrawOrder()
+void TLumitraEngine::SortDrawOrder()
 {
     const int Count = std::clamp(FDotCount, 0, MaxDots);
     if (Count < 2)
@@ -203,10 +406,9 @@ void TLumitra::SortDrawOrder()
     }
 }
 
-void TLumitra::DrawClockDots()
+void TLumitraEngine::DrawClockDots(TCanvas &C, int Width, int Height)
 {
-    TCanvas *C = Canvas();
-    const int Cx = Width() / 2, Cy = Height() / 2;
+    const int Cx = Width / 2, Cy = Height / 2;
     for (int I = 0; I < FDotCount; ++I) {
         const int K = FDrawOrder[I];
         const int Z = FViewZ[K];
@@ -214,23 +416,23 @@ void TLumitra::DrawClockDots()
         if (Z <= 0)
             continue;
         int D = I32::Div(FDotScale, Z);
-        if (D < 3)
-            D = 3;
+        if (D < LumitraMinDotSize)
+            D = LumitraMinDotSize;
         const int Left = I32::Sub(I32::Add(I32::Div(I32::Mul(FViewX[K], 128), Z), Cx), D / 2);
         const int Top = I32::Sub(I32::Add(I32::Div(I32::Mul(FViewY[K], 128), Z), Cy), D / 2);
         const int Index = std::clamp(I32::Div(I32::Sub(Z, FShadeNear), FShadeStep), 0, RampSize - 1);
-        C->Brush().SetColor(FShadeColors[Index]);
-        C->Pen().SetColor(C->Brush().Color());
-        C->Ellipse(Left, Top, I32::Add(Left, D), I32::Add(Top, D));
+        C.Brush().SetColor(FShadeColors[Index]);
+        C.Pen().SetColor(C.Brush().Color());
+        C.Ellipse(Left, Top, I32::Add(Left, D), I32::Add(Top, D), Index);
     }
 }
 
-void TLumitra::SetColor()
+void TLumitraEngine::SetColor(TColor Background)
 {
+    FBackground = Background;
     FShadeColors[0] = FClockColor;
-    const TColor Target = Color();
     const int Start[3] = {RedOf(FClockColor), GreenOf(FClockColor), BlueOf(FClockColor)};
-    const int End[3] = {RedOf(Target), GreenOf(Target), BlueOf(Target)};
+    const int End[3] = {RedOf(Background), GreenOf(Background), BlueOf(Background)};
     float Acc[3], Step[3];
     for (int Ch = 0; Ch < 3; ++Ch) {
         Acc[Ch] = float(Start[Ch]);
@@ -249,20 +451,5 @@ void TLumitra::SetColor()
         }
         FShadeColors[K] = RGBToTColor(Channel[0], Channel[1], Channel[2]);
     }
-    PrepareDiscs();
-    Invalidate();
-}
-
-void TLumitra::PrepareDiscs()
-{
-    if (!FDiscs) {
-        FDiscs = std::make_unique<TDiscCache>();
-        Canvas()->SetDiscPainter([this](QPainter &Painter, int Left, int Top, int Diameter, TColor Color) {
-            return FDiscs->Draw(Painter, Left, Top, Diameter, Color);
-        });
-    }
-    // Prepared at the screen's pixel scale; a painter at another scale has
-    // the cache rebuilt at its own on first use.
-    const double Ratio = devicePixelRatioF();
-    FDiscs->Build(FShadeColors, RampSize, Ratio == std::floor(Ratio) ? int(Ratio) : 1);
+    ++FRampRevision;
 }

@@ -1,8 +1,8 @@
 // One frame: the background picture, then the dots; the colour notifications
 // that rebuild the shade ramp; and what the worker needs to hear from the GUI
 // thread.
-#include "ClockThread.h"
 #include "Lumitra.h"
+#include "Lumitra_p.h"
 
 #include <QtCore/QEvent>
 
@@ -20,56 +20,59 @@ void TLumitra::Paint()
         ~Unlock() { C->Unlock(); }
     } Guard{C};
 
-    const TGraphic *Graphic = FBackgroundImage->Graphic();
+    const TGraphic *Graphic = d->FBackgroundImage.Graphic();
     if (!Graphic)
-        FSourceBitmap.reset();
+        d->FSourceBitmap.reset();
     if (Graphic) {
-        if (FImageSourcePointX != 0 || FImageSourcePointY != 0) {
+        if (d->FImageSourcePointX != 0 || d->FImageSourcePointY != 0) {
             // The picture from the source point to (Width, Height), scaled to
             // the whole control. Only the part of the picture within that
             // rectangle is converted, and kept while the picture and the
             // rectangle stay the same.
-            const QRect Source = RectFromEdges(FImageSourcePointX, FImageSourcePointY, Width(), Height());
+            const QRect Source = RectFromEdges(d->FImageSourcePointX, d->FImageSourcePointY, Width(), Height());
             const QRect Part = Source.intersected(QRect(0, 0, Graphic->Width(), Graphic->Height()));
             if (Part.isEmpty()) {
-                FSourceBitmap.reset();
+                d->FSourceBitmap.reset();
             } else {
-                if (!FSourceBitmap || FSourceRevision != FBackgroundImage->Revision() || FSourcePart != Part) {
-                    FSourceBitmap.reset();
+                if (!d->FSourceBitmap || d->FSourceRevision != d->FBackgroundImage.Revision()
+                    || d->FSourcePart != Part) {
+                    d->FSourceBitmap.reset();
                     auto Bitmap = std::make_unique<TBitmap>();
                     Bitmap->Assign(Graphic, Part);
                     // A picture that cannot be converted costs this frame
                     // its dots, and the angles stay where they are.
                     if (Bitmap->Empty())
                         return;
-                    FSourceBitmap = std::move(Bitmap);
-                    FSourceRevision = FBackgroundImage->Revision();
-                    FSourcePart = Part;
+                    d->FSourceBitmap = std::move(Bitmap);
+                    d->FSourceRevision = d->FBackgroundImage.Revision();
+                    d->FSourcePart = Part;
                 }
-                C->CopyRect(RectFromEdges(0, 0, Width(), Height()), FSourceBitmap->GetCanvas(),
+                C->CopyRect(RectFromEdges(0, 0, Width(), Height()), d->FSourceBitmap->GetCanvas(),
                             Source.translated(-Part.topLeft()));
             }
-        } else if (FStretched) {
+        } else if (d->FStretched) {
             C->StretchDraw(RectFromEdges(0, 0, Width(), Height()), Graphic);
         } else {
             C->Draw(0, 0, Graphic);
         }
     }
-    CalculateClockTimeDots();
-    DrawClockDots();
+    d->PrepareDiscs();
+    d->Engine.Frame(d->SampleTime(), *C, Width(), Height());
 }
 
 void TLumitra::WndProc(TMessage &Message)
 {
     TCustomControl::WndProc(Message);
     // Also when the colour did not really change.
-    if (Message.Msg == CM_PARENTCOLORCHANGED || Message.Msg == CM_COLORCHANGED)
-        SetColor();
+    if (Message.Msg == CM_PARENTCOLORCHANGED || Message.Msg == CM_COLORCHANGED) {
+        d->Engine.SetColor(Color());
+        Invalidate();
+    }
 }
 
 void TLumitra::RepaintRequestTaken()
 {
-    FThread->RequestTaken();
+    d->FThread->RequestTaken();
 }
 
 void TLumitra::showEvent(QShowEvent *Event)
@@ -99,7 +102,7 @@ void TLumitra::changeEvent(QEvent *Event)
 
 bool TLumitra::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == FWatchedWindow && Event->type() == QEvent::WindowStateChange)
+    if (Watched == d->FWatchedWindow && Event->type() == QEvent::WindowStateChange)
         UpdateShowing();
     return TCustomControl::eventFilter(Watched, Event);
 }
@@ -110,17 +113,18 @@ bool TLumitra::eventFilter(QObject *Watched, QEvent *Event)
 // hidden and shown again).
 void TLumitra::UpdateShowing()
 {
-    if (!FThread)
+    if (!d->FThread)
         return;
     QWidget *Window = window();
-    if (Window != FWatchedWindow && !(Window == this && !FWatchedWindow)) {
-        if (FWatchedWindow)
-            FWatchedWindow->removeEventFilter(this);
-        FWatchedWindow = Window != this ? Window : nullptr;
-        if (FWatchedWindow)
-            FWatchedWindow->installEventFilter(this);
+    QPointer<QWidget> &Watched = d->FWatchedWindow;
+    if (Window != Watched && !(Window == this && !Watched)) {
+        if (Watched)
+            Watched->removeEventFilter(this);
+        Watched = Window != this ? Window : nullptr;
+        if (Watched)
+            Watched->installEventFilter(this);
     }
     const bool Showing = isVisible() && !(Window->windowState() & Qt::WindowMinimized)
                          && width() > 0 && height() > 0;
-    FThread->SetShowing(Showing);
+    d->FThread->SetShowing(Showing);
 }

@@ -1,5 +1,5 @@
 // The sine table and the digit glyph table.
-#include "Lumitra.h"
+#include "LumitraEngine.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,7 +10,7 @@ namespace {
 // Ten digits on a 5 x 7 grid and the AM and PM marks on a 10 x 7 grid: per
 // glyph the number of coordinates that follow, then (column, row) pairs
 // column by column, top to bottom; rows 0 (top) to 6 (bottom).
-constexpr int GlyphTable[TLumitra::GlyphCount][TLumitra::GlyphSize] = {
+constexpr int GlyphTable[TLumitraEngine::GlyphCount][TLumitraEngine::GlyphSize] = {
     {38, 0,1, 0,2, 0,3, 0,4, 0,5, 1,0, 1,4, 1,6, 2,0, 2,3, 2,6, 3,0, 3,2, 3,6, 4,1, 4,2, 4,3, 4,4, 4,5},
     {20, 1,1, 1,6, 2,0, 2,1, 2,2, 2,3, 2,4, 2,5, 2,6, 3,6},
     {28, 0,1, 0,6, 1,0, 1,5, 1,6, 2,0, 2,4, 2,6, 3,0, 3,3, 3,6, 4,1, 4,2, 4,6},
@@ -39,13 +39,13 @@ int ReduceDegrees(int Degrees)
 
 } // namespace
 
-void TLumitra::BuildSinTable()
+void TLumitraEngine::BuildSinTable()
 {
     for (int I = 0; I < SinTableSize; ++I)
         FSinTable[I] = int(std::trunc(std::sin(double(I) * std::numbers::pi / 180.0) * 256.0));
 }
 
-void TLumitra::BuildGlyphs()
+void TLumitraEngine::BuildGlyphs()
 {
     std::memcpy(FGlyphs, GlyphTable, sizeof(FGlyphs));
     // Centre the digits on row 0: rows run from -3 (top) to 3 (bottom).
@@ -54,14 +54,14 @@ void TLumitra::BuildGlyphs()
             Glyph[J] -= 3;
 }
 
-int TLumitra::Sine(int Degrees) const
+int TLumitraEngine::Sine(int Degrees) const
 {
     const int A = ReduceDegrees(Degrees);
     const int V = FSinTable[A % 180];
     return A <= 180 ? V : -V;
 }
 
-int TLumitra::Cosine(int Degrees) const
+int TLumitraEngine::Cosine(int Degrees) const
 {
     const int A = ReduceDegrees(Degrees);
     const int V = FSinTable[(A + 90) % 180];

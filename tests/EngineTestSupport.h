@@ -1,6 +1,7 @@
 // Small helpers the engine tests share: a fixed clock and a model snapshot.
 #pragma once
 
+#include "DateUtils.h"
 #include "LumitraProbe.h"
 
 #include <array>

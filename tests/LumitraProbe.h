@@ -1,58 +1,72 @@
-// The one door through which tests reach TLumitra's private state.
+// The one door through which tests reach a TLumitra's private state: its
+// engine's fields and operations, its worker and what its paint keeps.
 #pragma once
 
+#include "ClockThread.h"
 #include "Lumitra.h"
+#include "LumitraEngine.h"
+#include "Lumitra_p.h"
+#include "TCanvas.h"
 
 class TLumitraProbe
 {
 public:
-    explicit TLumitraProbe(TLumitra &C) : L(C) {}
+    explicit TLumitraProbe(TLumitra &C) : L(C), E(C.d->Engine) {}
 
-    int &DotCount() { return L.FDotCount; }
-    double &Time() { return L.FTime; }
-    int FrameDelay() const { return L.FFrameDelay.load(); }
-    int &DotSpacing() { return L.FDotSpacing; }
-    int &ShadeStep() { return L.FShadeStep; }
-    int &ShadeNear() { return L.FShadeNear; }
-    int &DotScale() { return L.FDotScale; }
-    int *DotX() { return L.FDotX; }
-    int *DotY() { return L.FDotY; }
-    int *DotZ() { return L.FDotZ; }
-    int *DrawOrder() { return L.FDrawOrder; }
-    int *ViewX() { return L.FViewX; }
-    int *ViewY() { return L.FViewY; }
-    int *ViewZ() { return L.FViewZ; }
-    int &Hour() { return L.FHour; }
-    int &Minute() { return L.FMinute; }
-    int &Second() { return L.FSecond; }
-    int &AngleX() { return L.FAngleX; }
-    int &AngleY() { return L.FAngleY; }
-    int &AngleZ() { return L.FAngleZ; }
-    int &StepX() { return L.FStepX; }
-    int &StepY() { return L.FStepY; }
-    int &StepZ() { return L.FStepZ; }
-    int &ColumnCount() { return L.FColumnCount; }
-    LumitraHost::TColor *ShadeColors() { return L.FShadeColors; }
-    int (*Glyphs())[TLumitra::GlyphSize] { return L.FGlyphs; }
-    int *SinTable() { return L.FSinTable; }
-    int &PixelAngle() { return L.FPixelAngle; }
-    int &ClockRadius() { return L.FClockRadius; }
-    int &ClockDistance() { return L.FClockDistance; }
-    TLumitra::TClockStyle &ClockStyle() { return L.FClockStyle; }
-    TLumitra::THourStyle &ClockHourStyle() { return L.FClockHourStyle; }
+    TLumitraEngine &Engine() { return E; }
+    int &DotCount() { return E.FDotCount; }
+    // The time the clock last sampled (at construction: then).
+    double &Time() { return L.d->FTime; }
+    int FrameDelay() const { return E.FFrameDelay.load(); }
+    int &DotSpacing() { return E.FDotSpacing; }
+    int &ShadeStep() { return E.FShadeStep; }
+    int &ShadeNear() { return E.FShadeNear; }
+    int &DotScale() { return E.FDotScale; }
+    int *DotX() { return E.FDotX; }
+    int *DotY() { return E.FDotY; }
+    int *DotZ() { return E.FDotZ; }
+    int *DrawOrder() { return E.FDrawOrder; }
+    int *ViewX() { return E.FViewX; }
+    int *ViewY() { return E.FViewY; }
+    int *ViewZ() { return E.FViewZ; }
+    int &Hour() { return E.FHour; }
+    int &Minute() { return E.FMinute; }
+    int &Second() { return E.FSecond; }
+    int &AngleX() { return E.FAngleX; }
+    int &AngleY() { return E.FAngleY; }
+    int &AngleZ() { return E.FAngleZ; }
+    int &StepX() { return E.FStepX; }
+    int &StepY() { return E.FStepY; }
+    int &StepZ() { return E.FStepZ; }
+    int &ColumnCount() { return E.FColumnCount; }
+    LumitraHost::TColor *ShadeColors() { return E.FShadeColors; }
+    int (*Glyphs())[TLumitraEngine::GlyphSize] { return E.FGlyphs; }
+    int *SinTable() { return E.FSinTable; }
+    int &PixelAngle() { return E.FPixelAngle; }
+    int &ClockRadius() { return E.FClockRadius; }
+    int &ClockDistance() { return E.FClockDistance; }
+    bool &ModelStale() { return E.FModelStale; }
 
-    bool &ModelStale() { return L.FModelStale; }
-    TLumitra::TClockThread *Thread() { return L.FThread; }
-    const LumitraHost::TBitmap *SourceBitmap() const { return L.FSourceBitmap.get(); }
-    quint64 SourceRevision() const { return L.FSourceRevision; }
+    TLumitra::TClockThread *Thread() { return L.d->FThread.get(); }
+    const LumitraHost::TBitmap *SourceBitmap() const { return L.d->FSourceBitmap.get(); }
+    quint64 SourceRevision() const { return L.d->FSourceRevision; }
     void WndProc(LumitraHost::TMessage &Message) { L.WndProc(Message); }
 
-    void SetStyle() { L.SetStyle(); }
-    void SetColor() { L.SetColor(); }
-    void FillDotLines() { L.FillDotLines(); }
-    void CalculateClockTimeDots() { L.CalculateClockTimeDots(); }
-    void DrawClockDots() { L.DrawClockDots(); }
+    void SetStyle() { E.SetStyle(); }
+    // The ramp from ClockColor toward the control's colour, as a colour
+    // notification rebuilds it.
+    void SetColor() { E.SetColor(L.Color()); }
+    void FillDotLines() { E.FillDotLines(); }
+    // One frame's engine work at the clock's own time source.
+    void CalculateClockTimeDots() { E.CalculateClockTimeDots(L.d->SampleTime()); }
+    // Draws into the clock's canvas, as its paint does.
+    void DrawClockDots()
+    {
+        L.d->PrepareDiscs();
+        E.DrawClockDots(*L.Canvas(), L.Width(), L.Height());
+    }
 
 private:
     TLumitra &L;
+    TLumitraEngine &E;
 };

@@ -4,6 +4,7 @@
 #include "TCanvas.h"
 #include "TColor.h"
 #include "TCustomControl.h"
+#include "TDiscCache.h"
 
 #include <QtCore/QCoreApplication>
 #include <gtest/gtest.h>
@@ -221,26 +222,6 @@ TEST(HostControl, ColourNotificationsReachWndProc)
     EXPECT_TRUE(Control.Messages.empty());
 }
 
-TEST(HostCanvas, LockIsRecursiveAndExclusive)
-{
-    TCanvas Canvas;
-    Canvas.Lock();
-    Canvas.Lock();
-    Canvas.Unlock();
-    // Still held once: another thread must wait.
-    std::atomic<bool> Taken{false};
-    std::thread Other([&] {
-        Canvas.Lock();
-        Taken = true;
-        Canvas.Unlock();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(Taken);
-    Canvas.Unlock();
-    Other.join();
-    EXPECT_TRUE(Taken);
-}
-
 TEST(HostCanvas, EllipseFillsTheInscribedDisc)
 {
     QImage Image(20, 20, QImage::Format_ARGB32_Premultiplied);
@@ -250,18 +231,17 @@ TEST(HostCanvas, EllipseFillsTheInscribedDisc)
     Canvas.SetPainter(&Painter);
     int Observed = 0;
     Canvas.SetEllipseObserver([&](int, int, int, int, TColor) { ++Observed; });
-    // Offered every solid disc, declines them all: the painter draws.
-    std::vector<int> Offered;
-    Canvas.SetDiscPainter([&](QPainter &, int, int, int Diameter, TColor) {
-        Offered.push_back(Diameter);
-        return false;
-    });
+    // Prepared discs of another colour are declined: the painter draws.
+    const TColor Other = MakeTColor(0x00FF00);
+    TDiscCache Discs;
+    Discs.Build(&Other, 1);
+    Canvas.SetDiscs(&Discs);
     Canvas.Brush().SetStyle(bsClear);
     // Choosing a colour makes the brush solid again.
     Canvas.Brush().SetColor(MakeTColor(0x0000FF));
     Canvas.Pen().SetColor(MakeTColor(0x0000FF));
     EXPECT_EQ(Canvas.Brush().Style(), bsSolid);
-    Canvas.Ellipse(4, 4, 16, 16);
+    Canvas.Ellipse(4, 4, 16, 16, 0);
     EXPECT_EQ(Image.pixelColor(10, 10), QColor(Qt::red));
     EXPECT_EQ(Image.pixelColor(4, 4), QColor(Qt::white));
     EXPECT_EQ(Image.pixelColor(16, 10), QColor(Qt::white));
@@ -276,7 +256,6 @@ TEST(HostCanvas, EllipseFillsTheInscribedDisc)
     Canvas.Ellipse(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
     Painter.end();
     EXPECT_EQ(Observed, 5);
-    EXPECT_EQ(Offered, std::vector<int>{12});
     EXPECT_EQ(Image.pixelColor(0, 0), QColor(Qt::blue));
     EXPECT_EQ(Image.pixelColor(19, 19), QColor(Qt::blue));
 }

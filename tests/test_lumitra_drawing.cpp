@@ -1,7 +1,7 @@
 // Projection, depth shading and the dots themselves: the shade ramp, where
 // each dot lands, its size and colour, and how a disc looks in pixels.
 #include "EngineTestSupport.h"
-#include "DiscCache.h"
+#include "TDiscCache.h"
 
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ TEST(ShadeRamp, SameColourThroughout)
     Clock.SetColorValue(QColor(0x12, 0x34, 0x56));
     Clock.SetClockColor(MakeTColor(0x05563412));
     EXPECT_EQ(P.ShadeColors()[0], MakeTColor(0x05563412));
-    for (int K = 1; K < TLumitra::RampSize; ++K)
+    for (int K = 1; K < TLumitraEngine::RampSize; ++K)
         ASSERT_EQ(P.ShadeColors()[K], MakeTColor(0x563412)) << "entry " << K;
 }
 
@@ -211,9 +211,9 @@ struct TDiscPicture
         Image.setDevicePixelRatio(Scale);
         QPainter Painter(&Image);
         if (Prepared) {
-            TDiscCache Cache;
-            Cache.Build(&Color, 1, Scale);
-            EXPECT_TRUE(Cache.Draw(Painter, Pad, Pad, D, Color));
+            LumitraHost::TDiscCache Cache;
+            Cache.Build(&Color, 1);
+            EXPECT_TRUE(Cache.Draw(Painter, Pad, Pad, D, 0, Color));
         } else {
             LumitraHost::TCanvas Canvas;
             Canvas.SetPainter(&Painter);
@@ -300,8 +300,8 @@ TEST(DotPixels, LargeDiscsAgreeWithTheCircle)
         Image.fill(QColor(0, 0, 0));
         {
             QPainter Painter(&Image);
-            TDiscCache Cache;
-            EXPECT_TRUE(Cache.Draw(Painter, int(C.Left), int(C.Top), int(C.D), Color));
+            LumitraHost::TDiscCache Cache;
+            EXPECT_TRUE(Cache.Draw(Painter, int(C.Left), int(C.Top), int(C.D), 0, Color));
         }
         const double R = C.D / 2.0, Cx = C.Left + R, Cy = C.Top + R;
         for (int Y = 0; Y < Image.height(); ++Y) {

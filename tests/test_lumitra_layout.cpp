@@ -128,8 +128,8 @@ TEST(FillDotLines, DotCountsAndIdentityOrder)
             L.Clock.SetClockStyle(Layout);
             L.Clock.SetClockHourStyle(C.Style);
             // A scrambled order from an earlier frame must not survive.
-            for (int I = 0; I < TLumitra::MaxDots; ++I)
-                L.P.DrawOrder()[I] = TLumitra::MaxDots - 1 - I;
+            for (int I = 0; I < TLumitraEngine::MaxDots; ++I)
+                L.P.DrawOrder()[I] = TLumitraEngine::MaxDots - 1 - I;
             L.Fill(C.H, C.M, C.S);
             ASSERT_EQ(L.P.DotCount(), C.Dots);
             for (int I = 0; I < C.Dots; ++I)

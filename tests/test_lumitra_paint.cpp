@@ -184,7 +184,7 @@ const TColor TowardWhite = RGBToTColor(205, 255, 183);
 
 void ClearRamp(TLumitraProbe &Probe)
 {
-    for (int I = 0; I < TLumitra::RampSize; ++I)
+    for (int I = 0; I < TLumitraEngine::RampSize; ++I)
         Probe.ShadeColors()[I] = TColor(0);
 }
 

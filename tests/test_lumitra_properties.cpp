@@ -2,6 +2,7 @@
 // (order, types, enumeration names, About), fallbacks and derived values,
 // which setters repaint the clock, and absurd inputs.
 #include "ClockUiLoader.h"
+#include "DateUtils.h"
 #include "LumitraProbe.h"
 
 #include <QtCore/QMetaEnum>
@@ -269,13 +270,13 @@ TEST(LumitraShadeRamp, BuiltAtConstruction)
     {
         TLumitra C;
         TLumitraProbe P(C);
-        const TColor Far = P.ShadeColors()[TLumitra::RampSize - 1];
+        const TColor Far = P.ShadeColors()[TLumitraEngine::RampSize - 1];
         EXPECT_EQ(P.ShadeColors()[0], MakeTColor(0x55FF88));
         EXPECT_NE(Far, MakeTColor(0));
         EXPECT_TRUE(Blends(Far, C.ClockColor(), C.Color()));
-        std::vector<TColor> Built(P.ShadeColors(), P.ShadeColors() + TLumitra::RampSize);
+        std::vector<TColor> Built(P.ShadeColors(), P.ShadeColors() + TLumitraEngine::RampSize);
         P.SetColor();
-        EXPECT_EQ(Built, std::vector<TColor>(P.ShadeColors(), P.ShadeColors() + TLumitra::RampSize));
+        EXPECT_EQ(Built, std::vector<TColor>(P.ShadeColors(), P.ShadeColors() + TLumitraEngine::RampSize));
     }
     {
         // Created inside a coloured parent: the ramp fades toward that colour.
@@ -286,8 +287,8 @@ TEST(LumitraShadeRamp, BuiltAtConstruction)
         TLumitra C(&Parent);
         TLumitraProbe P(C);
         EXPECT_EQ(C.Color(), MakeTColor(0xC80000));
-        EXPECT_TRUE(Blends(P.ShadeColors()[TLumitra::RampSize - 1], C.ClockColor(), MakeTColor(0xC80000)));
-        EXPECT_GT(LumitraHost::BlueOf(P.ShadeColors()[TLumitra::RampSize - 1]), 85);
+        EXPECT_TRUE(Blends(P.ShadeColors()[TLumitraEngine::RampSize - 1], C.ClockColor(), MakeTColor(0xC80000)));
+        EXPECT_GT(LumitraHost::BlueOf(P.ShadeColors()[TLumitraEngine::RampSize - 1]), 85);
     }
 }
 
@@ -405,64 +406,6 @@ TEST(LumitraSetters, SetStyleDerivesColumnsAndDepthBand)
         EXPECT_EQ(P.ColumnCount(), R.Columns);
         EXPECT_EQ(P.ShadeNear(), R.Near);
         EXPECT_EQ(P.ShadeStep(), R.Step);
-    }
-}
-
-// Spin rates become per-frame steps and start angles become angles, both in
-// 1/256 degree within one turn (0..92160). Values within +-360 follow the
-// plain rule; others are reduced modulo one turn.
-TEST(LumitraSetters, RotationPropertiesBecomeAnglesWithinOneTurn)
-{
-    struct RateRow
-    {
-        double Rate;
-        int Step;
-    } const Rates[] = {
-        {-3.0, 91392}, {0.1, 25}, {-0.1, 92135}, {1.5, 384}, {360.0, 92160}, {-360.0, 0},
-        {-0.001, 0}, {361.0, 256}, {-361.0, 91904}, {720.0, 0}, {Nan, 0}, {Inf, 0}, {-Inf, 0},
-        {std::numeric_limits<double>::max(), 0}, {std::numeric_limits<double>::denorm_min(), 0},
-    };
-    for (const RateRow &R : Rates) {
-        SCOPED_TRACE(R.Rate);
-        TLumitra C;
-        TLumitraProbe P(C);
-        C.SetRotX(R.Rate);
-        C.SetRotY(R.Rate);
-        C.SetRotZ(R.Rate);
-        for (const int Step : {P.StepX(), P.StepY(), P.StepZ()})
-            EXPECT_EQ(Step, R.Step);
-        if (std::isnan(R.Rate))
-            EXPECT_TRUE(std::isnan(C.RotX()));
-        else
-            EXPECT_EQ(C.RotX(), R.Rate);
-    }
-    for (const double Rate : {1e300, -1e300, 1e20, -123456.789}) {
-        SCOPED_TRACE(Rate);
-        TLumitra C;
-        TLumitraProbe P(C);
-        C.SetRotY(Rate);
-        EXPECT_GE(P.StepY(), 0);
-        EXPECT_LE(P.StepY(), 92160);
-    }
-
-    struct AngleRow
-    {
-        int Degrees, Angle;
-    } const Angles[] = {
-        {30, 7680}, {-90, 69120}, {360, 92160}, {-360, 0}, {1, 256}, {-1, 91904},
-        {361, 256}, {-361, 91904}, {720, 0}, {8388608, 63488}, {INT_MAX, 32512},
-        {INT_MIN, 59392},
-    };
-    for (const AngleRow &R : Angles) {
-        SCOPED_TRACE(R.Degrees);
-        TLumitra C;
-        TLumitraProbe P(C);
-        C.SetIRotX(R.Degrees);
-        C.SetIRotY(R.Degrees);
-        C.SetIRotZ(R.Degrees);
-        for (const int Angle : {P.AngleX(), P.AngleY(), P.AngleZ()})
-            EXPECT_EQ(Angle, R.Angle);
-        EXPECT_EQ(C.IRotX(), R.Degrees);
     }
 }
 
@@ -691,7 +634,7 @@ TEST(LumitraAbsurdInput, ExtremeValuesKeepADefinedState)
                     EXPECT_LE(A, 92160);
                 }
                 EXPECT_GE(P.DotCount(), 0);
-                EXPECT_LE(P.DotCount(), TLumitra::MaxDots);
+                EXPECT_LE(P.DotCount(), TLumitraEngine::MaxDots);
             }
         }
     }

@@ -19,15 +19,20 @@ struct TAxis
 {
     const char *Name;
     void (TLumitra::*SetRate)(double);
+    double (TLumitra::*Rate)() const;
     void (TLumitra::*SetStart)(int);
+    int (TLumitra::*Start)() const;
     int &(TLumitraProbe::*Step)();
     int &(TLumitraProbe::*Angle)();
 };
 
 const TAxis Axes[] = {
-    {"X", &TLumitra::SetRotX, &TLumitra::SetIRotX, &TLumitraProbe::StepX, &TLumitraProbe::AngleX},
-    {"Y", &TLumitra::SetRotY, &TLumitra::SetIRotY, &TLumitraProbe::StepY, &TLumitraProbe::AngleY},
-    {"Z", &TLumitra::SetRotZ, &TLumitra::SetIRotZ, &TLumitraProbe::StepZ, &TLumitraProbe::AngleZ},
+    {"X", &TLumitra::SetRotX, &TLumitra::RotX, &TLumitra::SetIRotX, &TLumitra::IRotX, &TLumitraProbe::StepX,
+     &TLumitraProbe::AngleX},
+    {"Y", &TLumitra::SetRotY, &TLumitra::RotY, &TLumitra::SetIRotY, &TLumitra::IRotY, &TLumitraProbe::StepY,
+     &TLumitraProbe::AngleY},
+    {"Z", &TLumitra::SetRotZ, &TLumitra::RotZ, &TLumitra::SetIRotZ, &TLumitra::IRotZ, &TLumitraProbe::StepZ,
+     &TLumitraProbe::AngleZ},
 };
 
 TEST(SpinRate, StepsInAngleUnits)
@@ -41,6 +46,7 @@ TEST(SpinRate, StepsInAngleUnits)
     } Cases[] = {
         {-3.0, 91392}, {0.1, 25},     {-0.1, 92135},  {1.5, 384}, {360.0, 92160}, {-360.0, 0},
         {-0.001, 0},   {720.5, 128},  {-1000.0, 20480}, {NaN, 0},  {Inf, 0},       {-Inf, 0},
+        {361.0, 256},  {-361.0, 91904}, {720.0, 0},     {DBL_MAX, 0}, {std::numeric_limits<double>::denorm_min(), 0},
     };
     for (const auto &A : Axes) {
         for (const auto &C : Cases) {
@@ -50,9 +56,14 @@ TEST(SpinRate, StepsInAngleUnits)
             (Clock.*A.SetRate)(0.5); // away from the construction value
             (Clock.*A.SetRate)(C.Rate);
             EXPECT_EQ((P.*A.Step)(), C.Step);
+            // The property reads back what was given.
+            if (std::isnan(C.Rate))
+                EXPECT_TRUE(std::isnan((Clock.*A.Rate)()));
+            else
+                EXPECT_EQ((Clock.*A.Rate)(), C.Rate);
         }
     }
-    for (const double Huge : {1e300, -1e300, 1e15 + 0.5, -DBL_MAX, DBL_MAX}) {
+    for (const double Huge : {1e300, -1e300, 1e15 + 0.5, 1e20, -123456.789, -DBL_MAX, DBL_MAX}) {
         TLumitra Clock;
         TLumitraProbe P(Clock);
         Clock.SetRotX(Huge);
@@ -85,7 +96,7 @@ TEST(StartAngle, AngleUnitsReplaceTheCurrentAngle)
     } Cases[] = {
         {30, 7680},    {-90, 69120}, {360, 92160},     {-360, 0},        {0, 0},
         {361, 256},    {-361, 91904}, {720, 0},        {-1000, 20480},   {INT_MAX, 32512},
-        {INT_MIN, 59392},
+        {INT_MIN, 59392}, {1, 256},  {-1, 91904},      {8388608, 63488},
     };
     for (const auto &A : Axes) {
         for (const auto &C : Cases) {
@@ -96,6 +107,7 @@ TEST(StartAngle, AngleUnitsReplaceTheCurrentAngle)
             (P.*A.Angle)() = 12345;
             (Clock.*A.SetStart)(C.Degrees);
             EXPECT_EQ((P.*A.Angle)(), C.Angle);
+            EXPECT_EQ((Clock.*A.Start)(), C.Degrees);
         }
     }
 }

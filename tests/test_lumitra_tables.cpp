@@ -40,11 +40,11 @@ TEST_F(LumitraSine, TableEntries)
 
 TEST_F(LumitraSine, TableShape)
 {
-    for (int I = 1; I < TLumitra::SinTableSize; ++I)
+    for (int I = 1; I < TLumitraEngine::SinTableSize; ++I)
         EXPECT_EQ(Table[180 - I], Table[I]) << "entry " << I;
     for (int I = 1; I <= 90; ++I)
         EXPECT_LE(Table[I - 1], Table[I]) << "entry " << I;
-    EXPECT_EQ(std::count(Table, Table + TLumitra::SinTableSize, 256), 1);
+    EXPECT_EQ(std::count(Table, Table + TLumitraEngine::SinTableSize, 256), 1);
     for (int I = 85; I <= 95; ++I)
         EXPECT_EQ(Table[I], I == 90 ? 256 : 255) << "entry " << I;
     // The double sine of 30 and 150 degrees lies just below one half.
@@ -52,7 +52,7 @@ TEST_F(LumitraSine, TableShape)
     EXPECT_EQ(Table[150], 127);
     // Every instance holds the same table.
     TLumitra Other;
-    EXPECT_TRUE(std::equal(Table, Table + TLumitra::SinTableSize, TLumitraProbe(Other).SinTable()));
+    EXPECT_TRUE(std::equal(Table, Table + TLumitraEngine::SinTableSize, TLumitraProbe(Other).SinTable()));
 }
 
 TEST_F(LumitraSine, TellingAngles)
@@ -131,7 +131,7 @@ TEST(LumitraGlyphs, StoredDotsMatchThePictures)
 {
     TLumitra C;
     auto Glyphs = TLumitraProbe(C).Glyphs();
-    for (int G = 0; G < TLumitra::GlyphCount; ++G) {
+    for (int G = 0; G < TLumitraEngine::GlyphCount; ++G) {
         SCOPED_TRACE(G);
         const auto &Rows = Pictures[G];
         std::vector<int> Expected;
@@ -145,7 +145,7 @@ TEST(LumitraGlyphs, StoredDotsMatchThePictures)
         const int *Glyph = Glyphs[G];
         EXPECT_EQ(Glyph[0], int(Expected.size()));
         EXPECT_EQ(std::vector<int>(Glyph + 1, Glyph + 1 + Expected.size()), Expected);
-        for (int J = 1 + int(Expected.size()); J < TLumitra::GlyphSize; ++J)
+        for (int J = 1 + int(Expected.size()); J < TLumitraEngine::GlyphSize; ++J)
             EXPECT_EQ(Glyph[J], 0) << "tail element " << J;
     }
 }
@@ -166,8 +166,8 @@ TEST(LumitraGlyphs, ConstructionAdjustment)
     // Each instance adjusts its own copy; the constant table stays as it was.
     TLumitra Second;
     auto Again = TLumitraProbe(Second).Glyphs();
-    for (int G = 0; G < TLumitra::GlyphCount; ++G)
-        EXPECT_TRUE(std::equal(Glyphs[G], Glyphs[G] + TLumitra::GlyphSize, Again[G])) << G;
+    for (int G = 0; G < TLumitraEngine::GlyphCount; ++G)
+        EXPECT_TRUE(std::equal(Glyphs[G], Glyphs[G] + TLumitraEngine::GlyphSize, Again[G])) << G;
 }
 
 // Every time of day fits the 150-entry dot arrays: six digits, two colons of
@@ -212,7 +212,7 @@ TEST(LumitraGlyphs, DotsPerTimeOfDayFitTheArrays)
             EXPECT_EQ(Most, 118);
             EXPECT_EQ(MostAt, (T{{0, 0, 0}}));
         }
-        EXPECT_LE(Most, TLumitra::MaxDots);
+        EXPECT_LE(Most, TLumitraEngine::MaxDots);
     }
 }
 

@@ -3,6 +3,7 @@
 // achieves. Without a display it says how to get one and writes a picture of
 // the clock instead.
 #include "Lumitra.h"
+#include "LumitraEngine.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -509,7 +510,7 @@ int main(int argc, char **argv)
         Rate->setText(QStringLiteral("achieved %1 frames per second (FramesPerSecond %2, period %3 ms)%4")
                           .arg(Fps, 0, 'f', 1)
                           .arg(Target)
-                          .arg(Target > 0 ? 1000 / Target : 55)
+                          .arg(LumitraFramePeriod(Target))
                           .arg(Clock->Active() ? QString() : QStringLiteral(", not active")));
     });
     RateTimer.start(1000);

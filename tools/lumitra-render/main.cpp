@@ -1,7 +1,10 @@
 // lumitra-render: renders frames of a real TLumitra offscreen, each one real
 // paint of the control into an image, and writes the last one as a PNG
 // and/or every dot drawn as a trace.
+#include "DateUtils.h"
 #include "Lumitra.h"
+#include "LumitraEngine.h"
+#include "TCanvas.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
@@ -445,7 +448,7 @@ int main(int argc, char **argv)
         SetProperty(Clock, Name, Text);
 
     const int FramesPerSecond = Clock.FramesPerSecond();
-    const long long Step = O.StepGiven ? O.StepMs : (FramesPerSecond > 0 ? 1000 / FramesPerSecond : 55);
+    const long long Step = O.StepGiven ? O.StepMs : LumitraFramePeriod(FramesPerSecond);
     long long StartMs = O.TimeMs;
     double StartDay = std::floor(LumitraHost::Now());
     if (!O.TimeGiven) {

@@ -1,4 +1,4 @@
-#include "DiscCache.h"
+#include "TDiscCache.h"
 
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-using namespace LumitraHost;
+namespace LumitraHost {
 
 namespace {
 
@@ -160,14 +160,12 @@ void TDiscCache::DrawPainterDisc(QPainter &Painter, int Left, int Top, int Diame
     Painter.drawEllipse(QRectF(Left, Top, Diameter, Diameter));
 }
 
-void TDiscCache::Build(const TColor *Colors, int Count, int Scale)
+void TDiscCache::Build(const TColor *Colors, int Count)
 {
     Count = std::clamp(Count, 0, MaxColors);
     if (Colors != FColors)
         std::copy(Colors, Colors + Count, FColors);
     FCount = Count;
-    FScale = std::clamp(Scale, 1, MaxScale);
-    FHint = 0;
     for (int C = 0; C < Count; ++C)
         FBrushes[C] = QBrush(TColorToQColor(FColors[C]));
     // Rasterised at the first draw: a clock that is built and thrown away
@@ -202,29 +200,14 @@ void TDiscCache::Rasterise(int Scale)
     FAtlas = std::move(Atlas);
 }
 
-int TDiscCache::ColorIndex(TColor Color)
-{
-    // Dots come far to near, so the colour mostly repeats or moves to a
-    // neighbouring ramp entry.
-    if (FHint < FCount && FColors[FHint] == Color)
-        return FHint;
-    for (int I = 0; I < FCount; ++I) {
-        if (FColors[I] == Color) {
-            FHint = I;
-            return I;
-        }
-    }
-    return -1;
-}
-
-bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, TColor Color)
+bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, int Index, TColor Color)
 {
     if (Diameter < 1)
         return false;
-    const int C = ColorIndex(Color);
-    if (C < 0) {
-        // Not a ramp colour (no clock draws one): a brush of its own, but
-        // still only the part of a huge disc that can show.
+    const int C = Index;
+    if (C < 0 || C >= FCount || FColors[C] != Color) {
+        // Not an entry of these colours: a brush of its own, but still only
+        // the part of a huge disc that can show.
         if (Diameter <= MaxPainterDiameter)
             return false;
         DrawLargeDisc(Painter, Left, Top, Diameter, QBrush(TColorToQColor(Color)));
@@ -252,3 +235,5 @@ bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, TColor
     Painter.drawImage(QPointF(Left, Top), FAtlas, QRectF(C * Side, FBandTop[Diameter], Side, Side));
     return true;
 }
+
+} // namespace LumitraHost

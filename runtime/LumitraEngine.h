@@ -1,0 +1,176 @@
+// TLumitraEngine: the clock engine every front shares. It turns a time into
+// a 3-D dot model of the digits (ring or twisted ribbon), turns the model by
+// one step per frame, orders the dots far to near and draws them through a
+// host canvas, shaded by depth. It knows no widget: a front tells it the
+// time of each frame, the size it draws into and the background colour the
+// shading fades toward, and repaints when a setter says the picture changed.
+// All working storage is fixed-size; a frame allocates nothing.
+#pragma once
+
+#include "HostGlobal.h"
+#include "TColor.h"
+
+#include <atomic>
+#include <cstdint>
+
+class TLumitraProbe;
+
+namespace LumitraHost {
+class TCanvas;
+using TDateTime = double;
+} // namespace LumitraHost
+
+// One full turn in the engine's angle unit (1/256 degree).
+inline constexpr int LumitraFullCircle = 360 * 256;
+// The smallest dot drawn, in pixels.
+inline constexpr int LumitraMinDotSize = 3;
+
+// The frame period in milliseconds for a frame rate: 1000 div the rate, or
+// 55 for a rate that is not positive (a rate above 1000 gives 0: frames
+// back to back).
+constexpr int LumitraFramePeriod(int FramesPerSecond)
+{
+    return FramesPerSecond > 0 ? 1000 / FramesPerSecond : 55;
+}
+
+class LUMITRA_EXPORT TLumitraEngine
+{
+public:
+    using TColor = LumitraHost::TColor;
+    using TDateTime = LumitraHost::TDateTime;
+
+    // The same values as TLumitra's published enumerations.
+    enum TClockStyle : std::uint8_t { csRingShapedClock = 0, csTwistedClock = 1 };
+    enum THourStyle : std::uint8_t { hs24HourTime = 0, hs12HourTime = 1 };
+
+    static constexpr int MaxDots = 150;
+    static constexpr int RampSize = 65;
+    static constexpr int GlyphCount = 12;
+    static constexpr int GlyphSize = 51;
+    static constexpr int SinTableSize = 180;
+
+    // Every property at its default, the tables built, the ramp fading from
+    // ClockColor toward Background.
+    explicit TLumitraEngine(TColor Background);
+    TLumitraEngine(const TLumitraEngine &) = delete;
+    TLumitraEngine &operator=(const TLumitraEngine &) = delete;
+
+    int FramesPerSecond() const { return FFramesPerSecond; }
+    // The frame period in milliseconds; readable from any thread.
+    int FrameDelay() const { return FFrameDelay.load(std::memory_order_relaxed); }
+    TClockStyle ClockStyle() const { return FClockStyle; }
+    THourStyle ClockHourStyle() const { return FClockHourStyle; }
+    int PixDistance() const { return FPixDistance; }
+    int PixelAngle() const { return FPixelAngle; }
+    int ClockRadius() const { return FClockRadius; }
+    int ClockDistance() const { return FClockDistance; }
+    double RotX() const { return FRotX; }
+    double RotY() const { return FRotY; }
+    double RotZ() const { return FRotZ; }
+    int IRotX() const { return FIRotX; }
+    int IRotY() const { return FIRotY; }
+    int IRotZ() const { return FIRotZ; }
+    TColor ClockColor() const { return FClockColor; }
+
+    // The setters do nothing for the value already held. Those returning
+    // bool answer whether the picture changed, so the front repaints.
+    // True when the frame period changed.
+    bool SetFramesPerSecond(int Value);
+    bool SetClockStyle(TClockStyle Value);
+    bool SetClockHourStyle(THourStyle Value);
+    bool SetPixDistance(int Value);
+    bool SetPixelAngle(int Value);
+    bool SetClockRadius(int Value);
+    bool SetClockDistance(int Value);
+    void SetRotX(double Value);
+    void SetRotY(double Value);
+    void SetRotZ(double Value);
+    bool SetIRotX(int Value);
+    bool SetIRotY(int Value);
+    bool SetIRotZ(int Value);
+    bool SetClockColor(TColor Value);
+
+    // Rebuilds the shade ramp from ClockColor toward Background (also when
+    // neither changed).
+    void SetColor(TColor Background);
+    // The ramp, nearest first, and a count that changes with every rebuild.
+    const TColor *ShadeColors() const { return FShadeColors; }
+    unsigned RampRevision() const { return FRampRevision; }
+
+    // One frame at Time (local time of day as a day fraction): rebuild the
+    // model when the time or the layout changed, turn it one step, order it,
+    // and draw it into Canvas around the centre of a Width x Height area.
+    void Frame(TDateTime Time, LumitraHost::TCanvas &Canvas, int Width, int Height);
+
+    // Dots in the current model (0 before the first frame).
+    int DotCount() const { return FDotCount; }
+
+    // Table trigonometry in whole degrees, scaled by 256. Arguments outside
+    // 0..360 are reduced modulo 360 first.
+    int Sine(int Degrees) const;
+    int Cosine(int Degrees) const;
+
+private:
+    friend class ::TLumitraProbe;
+
+    void SetStyle();
+    void FillDotLines();
+    void CalculateClockTimeDots(TDateTime Time);
+    void SortDrawOrder();
+    void DrawClockDots(LumitraHost::TCanvas &Canvas, int Width, int Height);
+    void BuildSinTable();
+    void BuildGlyphs();
+
+    int FDotCount = 0;
+    TDateTime FTime = 0.0;
+    std::atomic<int> FFrameDelay{0};
+    int FDotSpacing = 0;
+    int FShadeStep = 0;
+    int FShadeNear = 0;
+    int FDotScale = 0;
+    int FDotZ[MaxDots] = {};
+    int FDotY[MaxDots] = {};
+    int FDotX[MaxDots] = {};
+    int FDrawOrder[MaxDots] = {};
+    int FViewZ[MaxDots] = {};
+    int FViewY[MaxDots] = {};
+    int FViewX[MaxDots] = {};
+    int FHour = 0;
+    int FMinute = 0;
+    int FSecond = 0;
+    int FAngleY = 0;
+    int FAngleX = 0;
+    int FAngleZ = 0;
+    int FStepX = 0;
+    int FStepY = 0;
+    int FStepZ = 0;
+    int FColumnCount = 0;
+    TColor FShadeColors[RampSize] = {};
+    int FGlyphs[GlyphCount][GlyphSize] = {};
+    int FSinTable[SinTableSize] = {};
+    TClockStyle FClockStyle = csRingShapedClock;
+    THourStyle FClockHourStyle = hs24HourTime;
+    int FFramesPerSecond = 0;
+    int FPixDistance = 0;
+    int FPixelAngle = 0;
+    int FClockRadius = 0;
+    int FClockDistance = 0;
+    double FRotX = 0.0;
+    double FRotY = 0.0;
+    double FRotZ = 0.0;
+    int FIRotX = 0;
+    int FIRotY = 0;
+    int FIRotZ = 0;
+    TColor FClockColor = LumitraHost::MakeTColor(0);
+    // The background the ramp fades toward, as last given to SetColor.
+    TColor FBackground = LumitraHost::MakeTColor(0);
+    unsigned FRampRevision = 0;
+
+    // The time the dot model was last built from, and whether a setter has
+    // changed its layout since; a frame rebuilds the model when either says
+    // so, so a stale hour or layout never survives a frame.
+    bool FModelStale = true;
+    int FBuiltHour = -1;
+    int FBuiltMinute = -1;
+    int FBuiltSecond = -1;
+};

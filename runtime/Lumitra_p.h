@@ -1,0 +1,55 @@
+// The state of a TLumitra behind its public header: the engine, the worker,
+// the background picture and what the paint keeps between frames.
+#pragma once
+
+#include "ClockThread.h"
+#include "Lumitra.h"
+#include "LumitraEngine.h"
+#include "TDiscCache.h"
+#include "TGraphics.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+#include <memory>
+
+class LUMITRA_EXPORT TLumitraPrivate
+{
+public:
+    TLumitraPrivate(TLumitra *Owner, LumitraHost::TColor Background);
+
+    // The last time the source gave; a source that throws leaves it.
+    TLumitra::TDateTime SampleTime();
+    // The discs for the engine's current ramp.
+    void PrepareDiscs();
+
+    TLumitraEngine Engine;
+    LumitraHost::TPicture FBackgroundImage;
+    int FImageSourcePointX = 0;
+    int FImageSourcePointY = 0;
+    bool FActive = false;
+    bool FStretched = false;
+    const qint16 FAbout;
+
+    // The window whose minimising the clock watches, when it is not its own.
+    QPointer<QWidget> FWatchedWindow;
+
+    TLumitra::TTimeSource FTimeSource;
+    TLumitra::TDateTime FTime = 0.0;
+    // Warned once that the time source threw.
+    bool FTimeSourceFailed = false;
+
+    LumitraHost::TDiscCache FDiscs;
+    unsigned FDiscRevision = 0;
+    bool FDiscsBuilt = false;
+
+    // The part of the background picture a source point copies from
+    // (FSourcePart, in picture pixels), converted and kept between frames
+    // while the picture and the part stay the same.
+    std::unique_ptr<LumitraHost::TBitmap> FSourceBitmap;
+    quint64 FSourceRevision = 0;
+    QRect FSourcePart;
+
+    // Last, so that it is destroyed first: the worker must be gone before
+    // any state it may reach.
+    std::unique_ptr<TLumitra::TClockThread> FThread;
+};
