@@ -5,7 +5,7 @@ import threading
 import time
 
 from PyQt6 import sip
-from PyQt6.QtCore import QTimer
+from PyQt6.QtCore import QEventLoop, QTimer
 
 from Lumitra import TLumitra
 from conftest import FIXED_TIME
@@ -24,8 +24,9 @@ def frames_during(app, clock, seconds, busy=False):
     worker = threading.Thread(target=spin) if busy else None
     if worker:
         worker.start()
-    QTimer.singleShot(int(seconds * 1000), app.quit)
-    app.exec()
+    loop = QEventLoop()
+    QTimer.singleShot(int(seconds * 1000), loop.quit)
+    loop.exec()
     stop.set()
     if worker:
         worker.join()
