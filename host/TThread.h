@@ -10,11 +10,24 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace LumitraHost {
 
+// A thread object is always created suspended: the operating-system thread
+// starts at the first Resume, so Execute never runs on an object still under
+// construction. Resume from a constructor is therefore not allowed (the
+// object would not be complete yet); every other call may come at any time,
+// from any thread, also after the thread has ended.
+//
+// Destruction: a derived class whose Execute uses its own members must call
+// Terminate and WaitFor in its own destructor, so that Execute has returned
+// before those members go. An object may also be deleted from inside its own
+// Execute, which must then return without touching the object again: the
+// thread is let go and ends by itself.
 class LUMITRA_EXPORT TThread
 {
 public:
@@ -29,34 +42,50 @@ public:
         std::uint64_t PriorityWrites = 0; // levels handed to the operating system
     };
 
-    // The operating-system thread starts at once; Execute runs only after the
-    // first Resume when CreateSuspended is true. Starts at tpIdle.
-    explicit TThread(bool CreateSuspended);
-    // Ends and joins the thread if the owner has not done so. A derived class
-    // whose Execute uses its own members must call Terminate and WaitFor in
-    // its own destructor.
+    // The scheduling the thread really has, as the system reports it.
+    struct TScheduling
+    {
+        int Policy = 0; // SCHED_OTHER, SCHED_IDLE, ...
+        int Nice = 0;
+    };
+
+    // Starts at tpIdle.
+    TThread();
+    // Ends and joins the thread if the owner has not done so (see above).
     virtual ~TThread();
     TThread(const TThread &) = delete;
     TThread &operator=(const TThread &) = delete;
 
+    // The first Resume starts the thread; nothing happens once it has ended
+    // or been asked to.
     void Resume();
     void Suspend();
     bool Suspended() const;
     // Asks Execute to end and wakes every wait of the thread.
     void Terminate();
-    bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
-    // Joins the thread. Never call it from the thread itself.
+    bool Terminated() const { return FState->Terminated.load(std::memory_order_acquire); }
+    // Returns once Execute has returned, or at once where the thread never
+    // started or the caller is the thread itself. A thread that is suspended
+    // and not terminated never returns from Execute.
     void WaitFor();
 
-    // The level last set, also where the operating system refused it.
-    TThreadPriority Priority() const { return FPriority; }
+    // The level the thread runs at, read back from the system after every
+    // change. Before the thread starts, the level it will start at. A level
+    // the system refuses (an unprivileged process may not raise a thread's
+    // priority) leaves the previous one. Values outside the enumeration mean
+    // tpIdle.
+    TThreadPriority Priority() const;
     void SetPriority(TThreadPriority Value);
 
     TStats Stats() const;
-    // The thread is waiting for Resume (or for CanRun), making no progress.
+    // The thread makes no progress: not started yet, or waiting for Resume
+    // (or for CanRun).
     bool Parked() const;
-    std::thread::native_handle_type NativeHandle() const { return FHandle; }
-    // The thread's CPU time so far, or -1 where it cannot be read.
+    // The thread is running (started and Execute not yet returned).
+    bool Running() const;
+    // The thread's scheduling now; nothing where it is not running.
+    std::optional<TScheduling> Scheduling() const;
+    // The thread's CPU time so far; -1 where it is not running.
     std::chrono::nanoseconds CpuTime() const;
 
 protected:
@@ -65,20 +94,23 @@ protected:
     // For Execute. Blocks without waking while the thread is suspended or
     // CanRun() says no; false once terminated.
     bool WaitWhileSuspended();
-    // For Execute. Sleeps until Deadline or until terminated.
-    void SleepUntil(TClock::time_point Deadline);
+    // For Execute. Sleeps until Deadline; true if it got there, false when
+    // terminated or cut short by CutSleep (now or since the last sleep).
+    bool SleepUntil(TClock::time_point Deadline);
+    // Ends a SleepUntil in progress, or the next one, at once.
+    void CutSleep();
     // For Execute. Blocks until Ready() holds or the thread is terminated;
     // Ready is called with the lock held and is looked at again after each
     // WakeReady.
     template <class TPred>
     void WaitUntilReady(TPred Ready)
     {
-        std::unique_lock<std::mutex> Lock(FMutex);
+        std::unique_lock<std::mutex> Lock(FState->Mutex);
         while (!Ready() && !Terminated()) {
-            FWaiting = wkReady;
+            FState->Waiting = wkReady;
             WaitLocked(Lock);
         }
-        FWaiting = wkNone;
+        FState->Waiting = wkNone;
     }
     // Wakes a WaitUntilReady in progress, and nothing else.
     void WakeReady();
@@ -90,10 +122,10 @@ protected:
     template <class TChange>
     void ChangeRunState(TChange Change)
     {
-        std::lock_guard<std::mutex> Lock(FMutex);
+        std::lock_guard<std::mutex> Lock(FState->Mutex);
         Change();
-        if (FWaiting == wkParked && !FSuspended && CanRun())
-            FWake.notify_all();
+        if (FState->Waiting == wkParked && !FState->Suspended && CanRun())
+            FState->Wake.notify_all();
     }
 
 private:
@@ -101,25 +133,40 @@ private:
     // concerns: a woken wait costs a wake-up.
     enum TWaitKind { wkNone, wkParked, wkSleeping, wkReady };
 
-    void Run();
-    void WaitLocked(std::unique_lock<std::mutex> &Lock);
-    void ApplyPriority(TThreadPriority Value);
+    // Everything the thread itself touches once Execute has returned, shared
+    // with it so that the object may go first.
+    struct TState
+    {
+        std::mutex Mutex;
+        std::condition_variable Wake;   // the thread's own waits
+        std::condition_variable Signal; // waits for the thread: start, end
+        TWaitKind Waiting = wkNone;
+        bool Suspended = true;
+        bool Created = false;   // the first Resume has made the thread
+        bool Started = false;   // the thread has published its ids
+        bool Ended = false;     // Execute has returned (or was never called)
+        bool SleepCut = false;
+        std::atomic<bool> Terminated{false};
+        long SystemId = 0;      // kernel thread id, valid while !Ended
+        std::thread::native_handle_type Handle{};
+        std::thread::id ThreadId;
+        std::atomic<std::uint64_t> WakeUps{0};
+    };
 
-    mutable std::mutex FMutex;
-    std::condition_variable FWake;
-    TWaitKind FWaiting = wkNone;
-    bool FSuspended = false;
-    bool FStarted = false;     // the thread has published its id
-    std::atomic<bool> FTerminated{false};
+    static void Run(TThread *Self, std::shared_ptr<TState> State);
+    void WaitLocked(std::unique_lock<std::mutex> &Lock);
+    // With the lock held and the thread running.
+    void ApplyPriorityLocked(TThreadPriority Value);
+
+    const std::shared_ptr<TState> FState = std::make_shared<TState>();
+    // The rest under FState->Mutex, but for the joining.
     TThreadPriority FPriority = tpIdle;
-    int FNormalNice = 0;       // the creating thread's nice value
-    long FSystemId = 0;        // kernel thread id
-    std::atomic<std::uint64_t> FWakeUps{0};
+    int FNormalNice = 0; // the creating thread's nice value
     std::uint64_t FResumes = 0;
     std::uint64_t FSuspends = 0;
     std::uint64_t FPriorityWrites = 0;
-    std::thread FThread;
-    std::thread::native_handle_type FHandle{};
+    std::mutex FJoinMutex;
+    std::thread FThread; // written once under FState->Mutex, joined under FJoinMutex
 };
 
 } // namespace LumitraHost

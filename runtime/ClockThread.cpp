@@ -2,7 +2,7 @@
 
 using namespace LumitraHost;
 
-TLumitra::TClockThread::TClockThread(TLumitra *Owner) : TThread(true), FOwner(Owner)
+TLumitra::TClockThread::TClockThread(TLumitra *Owner) : FOwner(Owner)
 {
     SetPriority(tpIdle);
 }
@@ -46,8 +46,11 @@ void TLumitra::TClockThread::Execute()
                 std::memory_order_relaxed);
         LastStart = Start;
         // The monotonic clock makes the sleep independent of midnight and of
-        // changes to the time of day; it never exceeds one period.
-        if (Delay > 0)
-            SleepUntil(Start + std::chrono::milliseconds(Delay));
+        // changes to the time of day; it never exceeds one period. A new
+        // period cuts it short and is measured from the same start.
+        int Period = Delay;
+        while (Period > 0 && !SleepUntil(Start + std::chrono::milliseconds(Period))
+               && !Terminated())
+            Period = FOwner->FFrameDelay.load(std::memory_order_relaxed);
     }
 }

@@ -20,6 +20,9 @@ public:
     // GUI thread: whether the clock can be seen; while it cannot, the worker
     // waits without waking.
     void SetShowing(bool Value);
+    // GUI thread: the frame period has changed; a sleep in progress ends at
+    // the new period from the start of its frame (at once if that is past).
+    void PeriodChanged() { CutSleep(); }
     // GUI thread: the repaint request last made has been taken.
     void RequestTaken();
 

@@ -102,6 +102,8 @@ TLumitra::TLumitra(QWidget *Parent) : TCustomControl(Parent)
 
 TLumitra::~TLumitra()
 {
+    if (FWatchedWindow)
+        FWatchedWindow->removeEventFilter(this);
     // The worker must be gone before any of the state it may reach.
     if (FThread) {
         FThread->Terminate();
@@ -153,7 +155,9 @@ void TLumitra::SetFramesPerSecond(int Value)
     if (Value == FFramesPerSecond)
         return;
     FFramesPerSecond = Value;
-    FFrameDelay.store(Value > 0 ? 1000 / Value : 55, std::memory_order_relaxed);
+    const int Delay = Value > 0 ? 1000 / Value : 55;
+    if (FFrameDelay.exchange(Delay, std::memory_order_relaxed) != Delay)
+        FThread->PeriodChanged();
 }
 
 void TLumitra::SetClockStyle(TClockStyle Value)

@@ -10,6 +10,7 @@
 #include "TGraphics.h"
 #include "TThreadPriority.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QPixmap>
 #include <atomic>
 #include <cstdint>
@@ -157,13 +158,18 @@ protected:
     void Paint() override;
     void WndProc(LumitraHost::TMessage &Message) override;
     void RepaintRequestTaken() override;
-    // Hidden, or its window minimised: the worker asks for nothing meanwhile.
+    // Hidden, empty, or its window minimised: the worker asks for nothing
+    // meanwhile.
     void showEvent(QShowEvent *Event) override;
     void hideEvent(QHideEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     friend class ::TLumitraProbe;
 
+    void UpdateShowing();
     void SetStyle();
     void SetColor();
     void FillDotLines();
@@ -202,6 +208,8 @@ private:
     TColor FShadeColors[RampSize] = {};
     int FGlyphs[GlyphCount][GlyphSize] = {};
     TClockThread *FThread = nullptr;
+    // The window whose minimising the clock watches, when it is not its own.
+    QPointer<QWidget> FWatchedWindow;
     int FSinTable[SinTableSize] = {};
     TClockStyle FClockStyle = csRingShapedClock;
     THourStyle FClockHourStyle = hs24HourTime;

@@ -4,6 +4,8 @@
 #include "ClockThread.h"
 #include "Lumitra.h"
 
+#include <QtCore/QEvent>
+
 #include <memory>
 
 using namespace LumitraHost;
@@ -65,11 +67,52 @@ void TLumitra::RepaintRequestTaken()
 void TLumitra::showEvent(QShowEvent *Event)
 {
     TCustomControl::showEvent(Event);
-    FThread->SetShowing(true);
+    UpdateShowing();
 }
 
 void TLumitra::hideEvent(QHideEvent *Event)
 {
     TCustomControl::hideEvent(Event);
-    FThread->SetShowing(false);
+    UpdateShowing();
+}
+
+void TLumitra::resizeEvent(QResizeEvent *Event)
+{
+    TCustomControl::resizeEvent(Event);
+    UpdateShowing();
+}
+
+void TLumitra::changeEvent(QEvent *Event)
+{
+    TCustomControl::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange)
+        UpdateShowing();
+}
+
+bool TLumitra::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FWatchedWindow && Event->type() == QEvent::WindowStateChange)
+        UpdateShowing();
+    return TCustomControl::eventFilter(Watched, Event);
+}
+
+// A window first shown minimised sends its children no hide event, and a
+// clock of no area is visible: both are looked at here, as is the window
+// itself, which changes when an ancestor is reparented (the clock is then
+// hidden and shown again).
+void TLumitra::UpdateShowing()
+{
+    if (!FThread)
+        return;
+    QWidget *Window = window();
+    if (Window != FWatchedWindow && !(Window == this && !FWatchedWindow)) {
+        if (FWatchedWindow)
+            FWatchedWindow->removeEventFilter(this);
+        FWatchedWindow = Window != this ? Window : nullptr;
+        if (FWatchedWindow)
+            FWatchedWindow->installEventFilter(this);
+    }
+    const bool Showing = isVisible() && !(Window->windowState() & Qt::WindowMinimized)
+                         && width() > 0 && height() > 0;
+    FThread->SetShowing(Showing);
 }

@@ -1,10 +1,21 @@
 // lumitra-render end to end: real paints of a real control, seen through the
 // trace of every dot drawn; and its errors.
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
 #include <map>
 
 namespace {
@@ -16,9 +27,23 @@ struct TRun
     QStringList Err;
 };
 
-TRun Render(const QStringList &Args)
+// How the renderer is started: its environment, where its standard output
+// goes, and what the child does to itself just before it runs the renderer.
+struct TSetup
+{
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    QString StdoutFile;
+    std::function<void()> InChild;
+};
+
+TRun Render(const QStringList &Args, const TSetup &Setup = {})
 {
     QProcess Process;
+    Process.setProcessEnvironment(Setup.Env);
+    if (!Setup.StdoutFile.isEmpty())
+        Process.setStandardOutputFile(Setup.StdoutFile);
+    if (Setup.InChild)
+        Process.setChildProcessModifier(Setup.InChild);
     Process.start(QStringLiteral(LUMITRA_RENDER_PATH), Args);
     EXPECT_TRUE(Process.waitForFinished(60000));
     TRun R;
@@ -146,6 +171,167 @@ TEST(LumitraRender, ErrorsNameTheCulpritAndExitWithTwo)
     const TRun Help = Render({"--help"});
     EXPECT_EQ(Help.Status, 0);
     EXPECT_TRUE(Help.Out.join(QLatin1Char('\n')).contains(QLatin1String("--trace")));
+}
+
+QString Lines(const QStringList &L)
+{
+    return L.join(QLatin1Char('\n'));
+}
+
+QStringList Entries(const QString &Dir)
+{
+    return QDir(Dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+}
+
+// The renderer draws offscreen whatever platform the environment names: one
+// that cannot start (no display, no such plugin) must not end it.
+TEST(LumitraRender, RendersOffscreenWhateverPlatformIsNamed)
+{
+    for (const char *Platform : {"xcb", "nosuchplatform", "wayland", "offscreen"}) {
+        SCOPED_TRACE(Platform);
+        TSetup Setup;
+        Setup.Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(Platform));
+        Setup.Env.remove(QStringLiteral("DISPLAY"));
+        Setup.Env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        const TRun R = Render({"--time", "00:00:00", "--trace"}, Setup);
+        ASSERT_EQ(R.Status, 0) << Lines(R.Err).toStdString();
+        EXPECT_EQ(R.Out.size(), 118);
+    }
+}
+
+// Standard output that takes no data (a full device, or closed by the
+// caller) is an error, not a success.
+TEST(LumitraRender, UnwritableStandardOutputIsAnError)
+{
+    const auto CloseStdout = [] { ::close(1); };
+    const struct
+    {
+        QStringList Args;
+        bool Closed;
+        const char *Named;
+    } Cases[] = {
+        {{"--time", "00:00:00", "--trace"}, false, "trace"},
+        {{"--time", "00:00:00", "--trace"}, true, "trace"},
+        {{"--help"}, false, "help"},
+        {{"--help"}, true, "help"},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Args.join(QLatin1Char(' ')).toStdString() + (C.Closed ? " >&-" : " >/dev/full"));
+        TSetup Setup;
+        if (C.Closed)
+            Setup.InChild = CloseStdout;
+        else
+            Setup.StdoutFile = QStringLiteral("/dev/full");
+        const TRun R = Render(C.Args, Setup);
+        EXPECT_EQ(R.Status, 1);
+        ASSERT_EQ(R.Err.size(), 1) << Lines(R.Err).toStdString();
+        EXPECT_TRUE(R.Err[0].contains(QLatin1String(C.Named))) << R.Err[0].toStdString();
+    }
+}
+
+// A --png target that cannot be written is found before the first frame:
+// nothing is traced, the one error line names it, and whatever stands
+// under the name stays as it was (a FIFO is not opened, /dev/null is not
+// replaced). No temporary file is left behind.
+TEST(LumitraRender, UnwritablePngIsRefusedBeforeTheFirstFrame)
+{
+    QTemporaryDir Dir;
+    const QString Plain = Dir.filePath(QStringLiteral("plain"));
+    const QString Fifo = Dir.filePath(QStringLiteral("fifo"));
+    {
+        QFile F(Plain);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    const QStringList Before = Entries(Dir.path());
+    const QString Targets[] = {
+        Dir.filePath(QStringLiteral("no/such/folder/clock.png")),
+        Plain + QStringLiteral("/clock.png"),
+        Dir.path(),
+        Fifo,
+        QStringLiteral("/dev/null"),
+    };
+    for (const QString &Target : Targets) {
+        SCOPED_TRACE(Target.toStdString());
+        const TRun R = Render({"--time", "00:00:00", "--frames", "3", "--trace", "--png", Target});
+        EXPECT_EQ(R.Status, 1);
+        EXPECT_TRUE(R.Out.isEmpty()) << "frames were rendered first";
+        ASSERT_EQ(R.Err.size(), 1) << Lines(R.Err).toStdString();
+        EXPECT_TRUE(R.Err[0].contains(Target)) << R.Err[0].toStdString();
+        EXPECT_EQ(Entries(Dir.path()), Before);
+    }
+    struct stat St {};
+    ASSERT_EQ(::stat(QFile::encodeName(Fifo).constData(), &St), 0);
+    EXPECT_TRUE(S_ISFIFO(St.st_mode));
+    ASSERT_EQ(::stat("/dev/null", &St), 0);
+    EXPECT_TRUE(S_ISCHR(St.st_mode));
+}
+
+// The PNG write fails part way (the file size limit stands in for a full
+// disc): an error, and no partial picture under the requested name; an
+// earlier picture there is kept whole.
+TEST(LumitraRender, PngWriteFailingPartWayLeavesNoPartialFile)
+{
+    QTemporaryDir Dir;
+    // Noise does not compress, so the picture is far larger than the limit.
+    const QString Noise = Dir.filePath(QStringLiteral("noise.png"));
+    QImage Back(256, 256, QImage::Format_RGB32);
+    QRandomGenerator Random(7);
+    for (int Y = 0; Y < 256; ++Y)
+        for (int X = 0; X < 256; ++X)
+            Back.setPixel(X, Y, 0xFF000000u | (Random.generate() & 0xFFFFFFu));
+    ASSERT_TRUE(Back.save(Noise));
+    const QString Earlier = Dir.filePath(QStringLiteral("earlier.png"));
+    {
+        QFile F(Earlier);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("earlier");
+    }
+    TSetup Setup;
+    Setup.InChild = [] {
+        const rlimit Limit{16384, 16384};
+        ::setrlimit(RLIMIT_FSIZE, &Limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+    };
+    for (const QString &Target : {Dir.filePath(QStringLiteral("clock.png")), Earlier}) {
+        SCOPED_TRACE(Target.toStdString());
+        const TRun R = Render({"--size", "256x256", "--set", "BackgroundImage=" + Noise, "--png", Target}, Setup);
+        EXPECT_EQ(R.Status, 1);
+        ASSERT_FALSE(R.Err.isEmpty());
+        EXPECT_TRUE(R.Err.last().contains(Target)) << R.Err.last().toStdString();
+        EXPECT_FALSE(Lines(R.Err).contains(QLatin1String("wrote")));
+        EXPECT_EQ(Entries(Dir.path()), (QStringList{"earlier.png", "noise.png"}));
+    }
+    QFile F(Earlier);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), QByteArray("earlier"));
+}
+
+// A background picture that is not a regular file is refused without
+// reading (a FIFO would block, /dev/zero never ends); a broken one gives
+// our one line and nothing from the image decoder.
+TEST(LumitraRender, BadBackgroundImageIsOneLine)
+{
+    QTemporaryDir Dir;
+    const QString Fifo = Dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    const QString Truncated = Dir.filePath(QStringLiteral("truncated.png"));
+    {
+        QImage Picture(64, 64, QImage::Format_RGB32);
+        Picture.fill(QColor(10, 200, 30));
+        ASSERT_TRUE(Picture.save(Truncated));
+        QFile F(Truncated);
+        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(F.resize(60));
+    }
+    for (const QString &Picture : {Fifo, QStringLiteral("/dev/zero"), Dir.path(), Truncated}) {
+        SCOPED_TRACE(Picture.toStdString());
+        const TRun R = Render({"--set", "BackgroundImage=" + Picture});
+        EXPECT_EQ(R.Status, 2);
+        ASSERT_EQ(R.Err.size(), 1) << Lines(R.Err).toStdString();
+        EXPECT_TRUE(R.Err[0].startsWith(QLatin1String("lumitra-render: cannot read image '") + Picture))
+            << R.Err[0].toStdString();
+    }
 }
 
 } // namespace

@@ -7,10 +7,24 @@
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QVBoxLayout>
+
 #include <pthread.h>
 #include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <future>
+#include <functional>
+#include <string>
+#include <vector>
 #include <memory>
 #include <thread>
 
@@ -109,17 +123,53 @@ TEST(ClockThread, NewPeriodTakesEffectFromTheNextFrame)
     EXPECT_GE(C.Thread().LastInterval(), 100000);
 }
 
+// Going from 1 to 100 frames a second must not wait out the rest of the old
+// second: the sleep in progress ends, measured from its frame's start.
+TEST(ClockThread, NewPeriodCutsTheSleepInProgress)
+{
+    TShownClock C;
+    C.Clock->SetFramesPerSecond(1);
+    C.Clock->SetActive(true);
+    ASSERT_TRUE(C.WaitFrames(1));
+    QTest::qWait(100);
+    C.Clock->SetFramesPerSecond(100);
+    ASSERT_TRUE(C.WaitFrames(2));
+    EXPECT_LT(C.Thread().LastInterval(), 900000) << "the old period was waited out";
+    ASSERT_TRUE(C.WaitFrames(4));
+    EXPECT_EQ(C.Thread().LastDelay(), 10);
+    EXPECT_LT(C.Thread().LastInterval(), 900000);
+
+    // Slower again: the frame in progress now lasts the longer period.
+    C.Clock->SetFramesPerSecond(5);
+    const std::uint64_t Frames = C.Thread().Frames();
+    ASSERT_TRUE(C.WaitFrames(Frames + 2));
+    EXPECT_GE(C.Thread().LastInterval(), 200000);
+}
+
+// The level a thread of the normal class at NormalNice has at Level, as the
+// system reports it.
+bool SchedulingIs(const LumitraHost::TThread &T, TThreadPriority Level)
+{
+    const int NormalNice = getpriority(PRIO_PROCESS, 0);
+    static constexpr int Offset[LumitraHost::ThreadPriorityCount] = {0, 10, 5, 0, -5, -10, -20};
+    const auto S = T.Scheduling();
+    if (!S)
+        return false;
+    if (Level == LumitraHost::tpIdle)
+        return S->Policy == SCHED_IDLE;
+    return S->Policy == SCHED_OTHER && S->Nice == std::clamp(NormalNice + Offset[Level], -20, 19);
+}
+
 TEST(ClockThread, PriorityMapsToTheThreadAndUnchangedLevelIsOnlyRead)
 {
     TShownClock C;
-    const auto Policy = [&] {
-        int P = -1;
-        sched_param Param{};
-        pthread_getschedparam(C.Thread().NativeHandle(), &P, &Param);
-        return P;
-    };
+    // Before the first activation there is no thread; the level waits for it.
+    EXPECT_FALSE(C.Thread().Running());
     EXPECT_EQ(C.Clock->GetPriority(), LumitraHost::tpIdle);
-    EXPECT_EQ(Policy(), SCHED_IDLE);
+    C.Clock->SetActive(true);
+    C.Clock->SetActive(false);
+    ASSERT_TRUE(C.Thread().Running());
+    EXPECT_TRUE(SchedulingIs(C.Thread(), LumitraHost::tpIdle));
 
     // Setting the level already held writes nothing.
     std::uint64_t Writes = C.Thread().Stats().PriorityWrites;
@@ -131,21 +181,33 @@ TEST(ClockThread, PriorityMapsToTheThreadAndUnchangedLevelIsOnlyRead)
         SCOPED_TRACE(Level);
         const auto Value = TThreadPriority(Level);
         C.Clock->SetPriority(Value);
-        EXPECT_EQ(C.Clock->GetPriority(), Value);
-        EXPECT_EQ(C.Thread().Stats().PriorityWrites, ++Writes);
-        C.Clock->SetPriority(Value);
-        EXPECT_EQ(C.Thread().Stats().PriorityWrites, Writes);
         if (MayRaise) {
-            EXPECT_EQ(Policy(), SCHED_OTHER);
+            EXPECT_EQ(C.Clock->GetPriority(), Value);
         }
+        EXPECT_TRUE(SchedulingIs(C.Thread(), C.Clock->GetPriority()))
+            << "GetPriority must be the level the thread runs at";
+        EXPECT_EQ(C.Thread().Stats().PriorityWrites, ++Writes);
+        C.Clock->SetPriority(C.Clock->GetPriority());
+        EXPECT_EQ(C.Thread().Stats().PriorityWrites, Writes);
     }
     C.Clock->SetPriority(LumitraHost::tpIdle);
-    EXPECT_EQ(Policy(), SCHED_IDLE);
+    EXPECT_TRUE(SchedulingIs(C.Thread(), LumitraHost::tpIdle));
     // A value outside the enumeration falls back to idle.
-    C.Clock->SetPriority(LumitraHost::tpNormal);
+    C.Clock->SetPriority(LumitraHost::tpLowest);
     C.Clock->SetPriority(TThreadPriority(9));
     EXPECT_EQ(C.Clock->GetPriority(), LumitraHost::tpIdle);
-    EXPECT_EQ(Policy(), SCHED_IDLE);
+    EXPECT_TRUE(SchedulingIs(C.Thread(), LumitraHost::tpIdle));
+}
+
+// A level set before the first activation is the one the thread starts at.
+TEST(ClockThread, LevelSetBeforeTheStartIsApplied)
+{
+    TShownClock C;
+    C.Clock->SetPriority(LumitraHost::tpLowest);
+    EXPECT_EQ(C.Thread().Stats().PriorityWrites, 0u);
+    C.Clock->SetActive(true);
+    EXPECT_EQ(C.Clock->GetPriority(), LumitraHost::tpLowest);
+    EXPECT_TRUE(SchedulingIs(C.Thread(), LumitraHost::tpLowest));
 }
 
 TEST(ClockThread, HiddenOrMinimisedMakesNoRequestsAndDoesNotWake)
@@ -190,6 +252,59 @@ TEST(ClockThread, HiddenOrMinimisedMakesNoRequestsAndDoesNotWake)
     Window.hide();
     ExpectIdleWhile("window hidden");
     EXPECT_EQ(Thread.Stats().Suspends, 0u) << "visibility is not Active";
+}
+
+// Where the clock cannot be seen from its very first show, the worker must
+// neither ask for frames nor wake, nor make the GUI thread wake; once it can
+// be seen, it runs.
+TEST(ClockThread, UnseenFromTheFirstShowNeverWakes)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(QWidget &Window, QWidget &Other, TLumitra &Clock)> Hide, Reveal;
+    };
+    const TCase Cases[] = {
+        {"window first shown minimised",
+         [](QWidget &W, QWidget &, TLumitra &) { W.showMinimized(); },
+         [](QWidget &W, QWidget &, TLumitra &) { W.showNormal(); }},
+        {"no area in a layout",
+         [](QWidget &W, QWidget &, TLumitra &Clock) {
+             Clock.setFixedSize(0, 0);
+             W.show();
+         },
+         [](QWidget &, QWidget &, TLumitra &Clock) { Clock.setFixedSize(40, 40); }},
+        {"moved into a minimised window",
+         [](QWidget &W, QWidget &Other, TLumitra &Clock) {
+             W.show();
+             Other.showMinimized();
+             Clock.setParent(&Other);
+             Clock.resize(50, 50);
+             Clock.show();
+         },
+         [](QWidget &, QWidget &Other, TLumitra &) { Other.showNormal(); }},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QWidget Window, Other;
+        auto *Layout = new QVBoxLayout(&Window);
+        auto *Clock = new TLumitra(&Window);
+        Layout->addWidget(Clock);
+        Clock->SetFramesPerSecond(200);
+        TLumitraProbe Probe(*Clock);
+        auto &Thread = *Probe.Thread();
+        Clock->SetActive(true);
+        Case.Hide(Window, Other, *Clock);
+        QTest::qWait(300);
+        EXPECT_TRUE(Thread.Parked());
+        EXPECT_EQ(Thread.Frames(), 0u);
+        EXPECT_EQ(Thread.Taken(), 0u) << "the GUI thread was woken";
+        EXPECT_EQ(Thread.Stats().WakeUps, 0u);
+
+        Case.Reveal(Window, Other, *Clock);
+        EXPECT_TRUE(WaitUntil([&] { return Thread.Frames() >= 3; }));
+        delete Clock;
+    }
 }
 
 // A GUI thread that does not look at its events for a while finds at most
@@ -269,6 +384,239 @@ TEST(ClockThread, DestroyingWhileSuspendedBeforeEverRunning)
         if (I % 2)
             Clock.SetPriority(LumitraHost::tpLowest);
     }
+}
+
+// The thread class on its own, used as its header allows.
+class TWaitingThread : public LumitraHost::TThread
+{
+public:
+    // Execute waits for Terminate; with Finish it returns at once.
+    explicit TWaitingThread(bool Finish = false) : FFinish(Finish)
+    {
+        // Widens the window in which a thread started by the base would run
+        // Execute on an object still under construction.
+        std::this_thread::sleep_for(1ms);
+        FComplete = true;
+    }
+    ~TWaitingThread() override
+    {
+        Terminate();
+        WaitFor();
+    }
+    std::atomic<int> Executed{0};
+    std::atomic<bool> SawComplete{false};
+
+protected:
+    void Execute() override
+    {
+        SawComplete = FComplete;
+        ++Executed;
+        if (!FFinish)
+            WaitUntilReady([] { return false; });
+    }
+
+private:
+    const bool FFinish;
+    bool FComplete = false;
+};
+
+TEST(TThread, ExecuteRunsOnlyAfterConstructionAndFirstResume)
+{
+    for (int I = 0; I < 50; ++I) {
+        TWaitingThread T;
+        EXPECT_FALSE(T.Running()) << "no thread before the first Resume";
+        EXPECT_TRUE(T.Parked());
+        T.Resume();
+        ASSERT_TRUE(WaitUntil([&] { return T.Executed == 1; }));
+        EXPECT_TRUE(T.SawComplete);
+    }
+}
+
+// Orders of calls the header allows; none may crash, hang or start a thread
+// where none is wanted.
+TEST(TThread, AnyOrderOfCallsIsSafe)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TWaitingThread &)> Calls;
+        int Executed;
+    };
+    const TCase Cases[] = {
+        {"nothing", [](TWaitingThread &) {}, 0},
+        {"WaitFor before Resume", [](TWaitingThread &T) { T.WaitFor(); }, 0},
+        {"Terminate then Resume", [](TWaitingThread &T) { T.Terminate(); T.Resume(); }, 0},
+        {"Suspend, priority, then Resume",
+         [](TWaitingThread &T) {
+             T.Suspend();
+             T.SetPriority(LumitraHost::tpLowest);
+             T.Resume();
+             T.Resume();
+         },
+         1},
+        {"Resume, Suspend, Terminate, WaitFor twice",
+         [](TWaitingThread &T) {
+             T.Resume();
+             T.Suspend();
+             T.Terminate();
+             T.WaitFor();
+             T.WaitFor();
+             T.Resume();
+         },
+         -1},
+        {"WaitFor from two threads",
+         [](TWaitingThread &T) {
+             T.Resume();
+             std::thread Other([&] { T.WaitFor(); });
+             std::this_thread::sleep_for(5ms);
+             T.Terminate();
+             T.WaitFor();
+             Other.join();
+         },
+         1},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        auto T = std::make_unique<TWaitingThread>();
+        Case.Calls(*T);
+        if (Case.Executed >= 0) {
+            if (Case.Executed > 0) {
+                EXPECT_TRUE(WaitUntil([&] { return T->Executed == Case.Executed; }));
+            }
+            EXPECT_EQ(T->Executed, Case.Executed);
+        }
+        T.reset();
+    }
+}
+
+// After WaitFor the thread's old handle may name a new thread of the
+// application; a level set then must reach no thread at all.
+TEST(TThread, PriorityAfterWaitForTouchesNoOtherThread)
+{
+    for (int I = 0; I < 20; ++I) {
+        TWaitingThread T(true);
+        T.SetPriority(LumitraHost::tpNormal);
+        T.Resume();
+        T.WaitFor();
+        EXPECT_FALSE(T.Running());
+        const auto Writes = T.Stats().PriorityWrites;
+
+        // A new thread, likely to get the ended one's stack and handle.
+        std::promise<void> Stop;
+        std::atomic<int> Policy{-1};
+        std::thread Other([&, Done = Stop.get_future()]() mutable {
+            Done.wait();
+            Policy = sched_getscheduler(0);
+        });
+        T.SetPriority(LumitraHost::tpIdle);
+        Stop.set_value();
+        Other.join();
+        EXPECT_EQ(Policy, SCHED_OTHER) << "another thread was moved";
+        EXPECT_EQ(T.Stats().PriorityWrites, Writes);
+        EXPECT_EQ(T.Priority(), LumitraHost::tpNormal) << "no thread, so no new level";
+        EXPECT_EQ(T.Scheduling(), std::nullopt);
+    }
+}
+
+// Deleting the object from inside its own Execute lets the thread go: no
+// terminate, and nothing touches the object afterwards (the sanitizers would
+// tell).
+class TSelfDeletingThread : public LumitraHost::TThread
+{
+public:
+    explicit TSelfDeletingThread(std::promise<void> &Done) : FDone(Done) {}
+
+protected:
+    void Execute() override
+    {
+        std::promise<void> &Done = FDone;
+        delete this;
+        Done.set_value();
+    }
+
+private:
+    std::promise<void> &FDone;
+};
+
+TEST(TThread, DeletedFromInsideExecute)
+{
+    for (int I = 0; I < 20; ++I) {
+        std::promise<void> Done;
+        auto *T = new TSelfDeletingThread(Done);
+        T->Resume();
+        EXPECT_EQ(Done.get_future().wait_for(Patience), std::future_status::ready);
+    }
+    // Let the last threads finish before the process looks at leaks.
+    std::this_thread::sleep_for(50ms);
+}
+
+// Run in a child process as an ordinary user (see below): every transition
+// between levels from a thread's start, and what GetPriority then says.
+TEST(TThread, DISABLED_UnprivilegedChild)
+{
+    if (geteuid() == 0) {
+        ASSERT_EQ(setgroups(0, nullptr), 0);
+        ASSERT_EQ(setgid(65534), 0);
+        ASSERT_EQ(setuid(65534), 0);
+    }
+    ASSERT_NE(geteuid(), 0u);
+    // The usual limit of an ordinary login: no nice value below the
+    // current one.
+    const rlimit NoRaise{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_NICE, &NoRaise), 0);
+
+    constexpr int Count = LumitraHost::ThreadPriorityCount;
+    std::printf("start level -> set level: level now (R = refused)\n");
+    for (int From = 0; From < Count; ++From) {
+        for (int To = 0; To < Count; ++To) {
+            SCOPED_TRACE(testing::Message() << From << " -> " << To);
+            TWaitingThread T;
+            T.SetPriority(TThreadPriority(From));
+            T.Resume();
+            const TThreadPriority Start = T.Priority();
+            EXPECT_TRUE(SchedulingIs(T, Start));
+            T.SetPriority(TThreadPriority(To));
+            const TThreadPriority Now = T.Priority();
+            EXPECT_TRUE(SchedulingIs(T, Now)) << "GetPriority is not the level the thread has";
+            EXPECT_TRUE(Now == To || Now == Start) << "a refusal must leave the old level";
+            std::printf("%d->%d: %d%s  ", int(Start), To, int(Now), Now == To ? "" : " R");
+        }
+        std::printf("\n");
+    }
+    // The transitions that matter most, as an ordinary user has them: into
+    // the idle class, but never out of it; lower in the normal class, but
+    // never back up.
+    TWaitingThread T;
+    T.Resume();
+    EXPECT_EQ(T.Priority(), LumitraHost::tpIdle);
+    T.SetPriority(LumitraHost::tpNormal);
+    EXPECT_EQ(T.Priority(), LumitraHost::tpIdle);
+    TWaitingThread U;
+    U.SetPriority(LumitraHost::tpNormal);
+    U.Resume();
+    U.SetPriority(LumitraHost::tpLowest);
+    EXPECT_EQ(U.Priority(), LumitraHost::tpLowest);
+    U.SetPriority(LumitraHost::tpNormal);
+    EXPECT_EQ(U.Priority(), LumitraHost::tpLowest);
+}
+
+TEST(TThread, UnprivilegedProcessReportsTheLevelItReallyHas)
+{
+    // A fresh process (this program, running only the test above) rather
+    // than a fork of this multi-threaded one.
+    std::vector<std::string> Args = {"/proc/self/exe",
+                                     "--gtest_filter=TThread.DISABLED_UnprivilegedChild",
+                                     "--gtest_also_run_disabled_tests"};
+    std::vector<char *> Argv;
+    for (std::string &A : Args)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    pid_t Child = 0;
+    ASSERT_EQ(posix_spawn(&Child, "/proc/self/exe", nullptr, nullptr, Argv.data(), environ), 0);
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "the unprivileged checks failed (output above)";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QMetaProperty>
+#include <QtCore/QSaveFile>
 #include <QtCore/QTimer>
 #include <QtGui/QImageReader>
 #include <QtGui/QLinearGradient>
@@ -28,8 +29,15 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QVBoxLayout>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -45,8 +53,9 @@ const char Usage[] =
     "edits every published property of the clock live, with the frame rate the\n"
     "clock achieves.\n"
     "\n"
-    "Without a display (no DISPLAY or WAYLAND_DISPLAY and no QT_QPA_PLATFORM) it\n"
-    "says how to get one, for instance a virtual one with\n"
+    "Without a display (no DISPLAY or WAYLAND_DISPLAY and no QT_QPA_PLATFORM),\n"
+    "or when the display platform cannot start, it says how to get one, for\n"
+    "instance a virtual one with\n"
     "  xvfb-run -a lumitra-demo\n"
     "and writes a picture of the clock instead, with lumitra-render where it is\n"
     "installed beside this program.\n"
@@ -258,6 +267,100 @@ bool HasDisplay()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// The probe child's end of the pipe that carries Qt's messages back.
+int ProbeFd = -1;
+
+void ProbeMessage(QtMsgType Type, const QMessageLogContext &, const QString &Message)
+{
+    // Noise that would hide the reason.
+    if (Type != QtFatalMsg && Message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    const QByteArray Line = Message.toLocal8Bit() + '\n';
+    [[maybe_unused]] const ssize_t Written = ::write(ProbeFd, Line.constData(), size_t(Line.size()));
+    // Qt ends the process after a fatal message; the probe ends it quietly.
+    if (Type == QtFatalMsg)
+        ::_exit(1);
+}
+
+// Whether the display platform Qt would use (QT_QPA_PLATFORM or its default)
+// starts. Qt ends the whole process when it does not (a missing plugin, no
+// X server behind DISPLAY), so a child tries it first, before this process
+// creates its application. Why holds Qt's first message when it does not.
+bool PlatformStarts(int argc, char **argv, std::string &Why)
+{
+    int Pipe[2];
+    if (::pipe2(Pipe, O_CLOEXEC) != 0)
+        return true; // cannot probe: let Qt try
+    const pid_t Child = ::fork();
+    if (Child < 0) {
+        ::close(Pipe[0]);
+        ::close(Pipe[1]);
+        return true;
+    }
+    if (Child == 0) {
+        ::close(Pipe[0]);
+        ProbeFd = Pipe[1];
+        // Libraries below Qt (xcb) may print on their own.
+        const int Null = ::open("/dev/null", O_WRONLY);
+        if (Null >= 0) {
+            ::dup2(Null, 1);
+            ::dup2(Null, 2);
+        }
+        const rlimit NoCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &NoCore);
+        qInstallMessageHandler(ProbeMessage);
+        int ProbeArgc = argc;
+        QGuiApplication App(ProbeArgc, argv);
+        ::_exit(0);
+    }
+    ::close(Pipe[1]);
+    // A display server that takes the connection but never answers must not
+    // hold the demo for ever.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point Deadline = Clock::now() + std::chrono::seconds(10);
+    std::string Messages;
+    bool TimedOut = false;
+    for (;;) {
+        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now()).count();
+        if (Left <= 0) {
+            TimedOut = true;
+            break;
+        }
+        pollfd P{Pipe[0], POLLIN, 0};
+        const int Ready = ::poll(&P, 1, int(Left));
+        if (Ready < 0 && errno == EINTR)
+            continue;
+        if (Ready <= 0)
+            continue; // the deadline is checked above
+        char Buffer[512];
+        const ssize_t N = ::read(Pipe[0], Buffer, sizeof Buffer);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            break; // the child has ended
+        if (Messages.size() < 4096)
+            Messages.append(Buffer, size_t(N));
+    }
+    ::close(Pipe[0]);
+    if (TimedOut)
+        ::kill(Child, SIGKILL);
+    int Status = 0;
+    while (::waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
+    }
+    if (!TimedOut && WIFEXITED(Status) && WEXITSTATUS(Status) == 0)
+        return true;
+    if (TimedOut) {
+        Why = "no answer within 10 seconds";
+    } else {
+        Why = Messages.substr(0, Messages.find('\n'));
+        while (!Why.empty() && Why.back() == ' ')
+            Why.pop_back();
+        if (Why.empty())
+            Why = "it ended the program";
+    }
+    return false;
+}
+
 // lumitra-render beside this program (installed) or in its build-tree
 // folder; empty when there is none.
 std::string RenderTool()
@@ -276,6 +379,8 @@ std::string RenderTool()
 
 int WritePicture(int argc, char **argv, const QString &Output)
 {
+    // The picture needs no display, whatever the environment names.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::string Tool = RenderTool();
     if (!Tool.empty()) {
         const std::string File = Output.toStdString();
@@ -287,7 +392,13 @@ int WritePicture(int argc, char **argv, const QString &Output)
         execv(Tool.c_str(), const_cast<char *const *>(Args));
         std::fprintf(stderr, "lumitra-demo: cannot start %s; drawing the picture itself\n", Tool.c_str());
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Only onto a regular file (or a new one), through a temporary file, so
+    // that a failed write leaves no partial picture under the name.
+    struct stat St {};
+    if (::stat(QFile::encodeName(Output).constData(), &St) == 0 && !S_ISREG(St.st_mode)) {
+        std::fprintf(stderr, "lumitra-demo: cannot write %s: not a regular file\n", qPrintable(Output));
+        return 1;
+    }
     QApplication App(argc, argv);
     TLumitra Clock;
     Clock.resize(256, 256);
@@ -298,7 +409,8 @@ int WritePicture(int argc, char **argv, const QString &Output)
     // by one step.
     Clock.RenderTo(&Image);
     Clock.RenderTo(&Image);
-    if (!Image.save(Output)) {
+    QSaveFile File(Output);
+    if (!File.open(QIODevice::WriteOnly) || !Image.save(&File, "PNG") || !File.commit()) {
         std::fprintf(stderr, "lumitra-demo: cannot write %s\n", qPrintable(Output));
         return 1;
     }
@@ -341,6 +453,17 @@ int main(int argc, char **argv)
                      "lumitra-demo: no display found (DISPLAY is not set).\n"
                      "lumitra-demo: run it on a desktop, or under a virtual display: xvfb-run -a %s\n"
                      "lumitra-demo: writing a picture of the clock instead.\n",
+                     argv[0]);
+        return WritePicture(argc, argv, Output);
+    }
+    std::string Why;
+    if (!PlatformStarts(argc, argv, Why)) {
+        const QByteArray Named = qgetenv("QT_QPA_PLATFORM");
+        std::fprintf(stderr,
+                     "lumitra-demo: the display platform %s cannot start (%s).\n"
+                     "lumitra-demo: run it on a desktop, or under a virtual display: xvfb-run -a %s\n"
+                     "lumitra-demo: writing a picture of the clock instead.\n",
+                     Named.isEmpty() ? "Qt chose" : ("'" + Named.toStdString() + "'").c_str(), Why.c_str(),
                      argv[0]);
         return WritePicture(argc, argv, Output);
     }

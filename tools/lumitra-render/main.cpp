@@ -3,14 +3,26 @@
 // and/or every dot drawn as a trace.
 #include "Lumitra.h"
 
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
+#include <QtGui/QImageWriter>
 #include <QtWidgets/QApplication>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,10 +57,38 @@ const char *const Usage =
     "                      FRAME LEFT TOP RIGHT BOTTOM #RRGGBB\n"
     "  --help              shows this text\n";
 
+constexpr int ExitFailure = 1;
+
+// The PNG being written, from before the first frame to its commit; a
+// failure on the way drops it, so nothing is left under the requested name.
+QSaveFile *PendingPng = nullptr;
+
 [[noreturn]] void Fail(const std::string &Message, int Status = ExitUsage)
 {
+    delete PendingPng; // removes its temporary file
+    PendingPng = nullptr;
     std::fprintf(stderr, "lumitra-render: %s\n", Message.c_str());
     std::exit(Status);
+}
+
+std::string Quoted(const QString &Path)
+{
+    return "'" + Path.toStdString() + "'";
+}
+
+// Set when the caller started us with standard output closed.
+bool StdoutClosed = false;
+
+// Help and trace go to standard output; a write that did not reach it is an
+// error, not a success.
+void CheckStdout(const char *What)
+{
+    const std::string Head = std::string("cannot write ") + What + " to standard output: ";
+    if (StdoutClosed)
+        Fail(Head + "it is closed", ExitFailure);
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        Fail(Head + (errno != 0 ? std::strerror(errno) : "write error"), ExitFailure);
 }
 
 bool ParseInt(const QString &Text, long long Min, long long Max, long long &Out)
@@ -133,6 +173,7 @@ TOptions ParseOptions(int argc, char **argv)
         };
         if (Arg == QLatin1String("--help") || Arg == QLatin1String("-h")) {
             std::fputs(Usage, stdout);
+            CheckStdout("the help");
             std::exit(0);
         } else if (Arg == QLatin1String("--size")) {
             const QString V = Next();
@@ -170,6 +211,116 @@ TOptions ParseOptions(int argc, char **argv)
         }
     }
     return O;
+}
+
+// Qt's image handlers and the libraries under them (libpng) report trouble
+// on their own, through Qt's messages or straight to standard error. While
+// an image is read or written both go nowhere: the reason is in our one
+// error line instead.
+class TQuietImageIo
+{
+public:
+    TQuietImageIo()
+    {
+        std::fflush(stderr);
+        FSaved = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        const int Null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (Null >= 0) {
+            ::dup2(Null, 2);
+            ::close(Null);
+        }
+    }
+    ~TQuietImageIo()
+    {
+        std::fflush(stderr);
+        if (FSaved >= 0) {
+            ::dup2(FSaved, 2);
+            ::close(FSaved);
+        }
+    }
+    TQuietImageIo(const TQuietImageIo &) = delete;
+    TQuietImageIo &operator=(const TQuietImageIo &) = delete;
+
+private:
+    int FSaved = -1;
+};
+
+// Reads a picture from a regular file. A FIFO, a device or a folder is refused
+// before reading, since reading one may block for ever or never end.
+QImage ReadImage(const QString &Path, const std::string &Property)
+{
+    const auto Refuse = [&](const std::string &Why) {
+        Fail("cannot read image " + Quoted(Path) + " for property '" + Property + "': " + Why);
+    };
+    if (Path.isEmpty())
+        Refuse("no file named");
+    // Non-blocking, so that opening a FIFO with no writer returns at once.
+    const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0)
+        Refuse(std::strerror(errno));
+    struct stat St {};
+    if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+        ::close(Fd);
+        Refuse("not a regular file");
+    }
+    QFile File;
+    if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(Fd);
+        Refuse(File.errorString().toStdString());
+    }
+    QImageReader Reader(&File);
+    QImage Image;
+    bool Ok = false;
+    {
+        const TQuietImageIo Quiet;
+        Ok = Reader.read(&Image);
+    }
+    if (!Ok)
+        Refuse(Reader.errorString().toStdString());
+    return Image;
+}
+
+// Opens the PNG's temporary file in the target's folder, so that a target
+// that cannot be written is known before any frame is rendered. An existing
+// target must be a regular file: writing onto a FIFO would block, and a
+// device (/dev/null ...) is not a picture.
+void OpenPng(const QString &Path)
+{
+    struct stat St {};
+    if (::stat(QFile::encodeName(Path).constData(), &St) == 0 && !S_ISREG(St.st_mode))
+        Fail("cannot write " + Quoted(Path) + ": not a regular file", ExitFailure);
+    PendingPng = new QSaveFile(Path);
+    if (!PendingPng->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        Fail("cannot write " + Quoted(Path) + ": " + PendingPng->errorString().toStdString(), ExitFailure);
+}
+
+void CommitPng(const QImage &Image)
+{
+    const std::string Head = "cannot write " + Quoted(PendingPng->fileName()) + ": ";
+    // Encoded in memory first, so that a failing file shows as a failed write
+    // with its reason rather than as an encoder error.
+    QByteArray Bytes;
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::WriteOnly);
+    QImageWriter Writer(&Buffer, "PNG");
+    bool Encoded = false;
+    {
+        const TQuietImageIo Quiet;
+        Encoded = Writer.write(Image);
+    }
+    if (!Encoded)
+        Fail(Head + Writer.errorString().toStdString(), ExitFailure);
+    // Qt does not always keep the system's reason for a failed write, and
+    // commit() forgets it: it is taken from errno at once.
+    errno = 0;
+    if (PendingPng->write(Bytes) != Bytes.size()) {
+        const int Error = errno;
+        Fail(Head + (Error != 0 ? std::strerror(Error) : PendingPng->errorString().toStdString()), ExitFailure);
+    }
+    if (!PendingPng->commit())
+        Fail(Head + PendingPng->errorString().toStdString(), ExitFailure);
+    delete PendingPng;
+    PendingPng = nullptr;
 }
 
 // Sets one published property by name. Width and Height are the control's
@@ -240,13 +391,9 @@ void SetProperty(TLumitra &Clock, const QString &Name, const QString &Text)
             Value = QColor(Text);
             break;
         }
-        case QMetaType::QPixmap: {
-            QImage Image;
-            if (Text.isEmpty() || !Image.load(Text))
-                Fail("cannot read image '" + Text.toStdString() + "' for property '" + N + "'");
-            Value = QPixmap::fromImage(Image);
+        case QMetaType::QPixmap:
+            Value = QPixmap::fromImage(ReadImage(Text, N));
             break;
-        }
         default:
             Fail("property '" + N + "' cannot be set from the command line");
         }
@@ -268,11 +415,25 @@ void FilterMessages(QtMsgType Type, const QMessageLogContext &Context, const QSt
 
 int main(int argc, char **argv)
 {
+    // A standard stream the caller closed is opened on /dev/null, so that no
+    // file opened later takes its number and receives our output; a trace
+    // asked for on a closed standard output is an error.
+    for (int Fd = 0; Fd <= 2; ++Fd) {
+        if (::fcntl(Fd, F_GETFD) >= 0)
+            continue;
+        const int Null = ::open("/dev/null", O_RDWR);
+        if (Null >= 0 && Null != Fd) {
+            ::dup2(Null, Fd);
+            ::close(Null);
+        }
+        StdoutClosed = StdoutClosed || Fd == 1;
+    }
+
     const TOptions O = ParseOptions(argc, argv);
 
-    // A renderer needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A renderer needs no display, and always renders offscreen, whatever
+    // platform the environment names.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(FilterMessages);
     int QtArgc = 1;
     QApplication App(QtArgc, argv);
@@ -309,6 +470,11 @@ int main(int argc, char **argv)
     const int W = Clock.Width(), H = Clock.Height();
     if (W < 1 || H < 1)
         Fail("the control has no area (" + std::to_string(W) + "x" + std::to_string(H) + ")");
+    // Usage errors come first; then the outputs, before any frame.
+    if (O.Trace)
+        CheckStdout("the trace");
+    if (!O.Png.isEmpty())
+        OpenPng(O.Png);
     QImage Image(W, H, QImage::Format_ARGB32_Premultiplied);
     if (O.Frames > 1 || !O.Png.isEmpty())
         std::fprintf(stderr, "lumitra-render: rendering %lld frame(s) of %dx%d, %lld ms apart\n", O.Frames, W, H,
@@ -316,13 +482,20 @@ int main(int argc, char **argv)
     for (Frame = 0; Frame < O.Frames; ++Frame) {
         Image.fill(Qt::transparent);
         Clock.RenderTo(&Image);
+        // A trace that cannot be written ends the run at once, not after
+        // every frame.
+        if (O.Trace && std::ferror(stdout))
+            CheckStdout("the trace");
     }
-    std::fflush(stdout);
+    if (O.Trace)
+        CheckStdout("the trace");
 
-    if (!O.Png.isEmpty()) {
-        if (!Image.save(O.Png, "PNG"))
-            Fail("cannot write '" + O.Png.toStdString() + "'", 1);
+    if (PendingPng) {
+        CommitPng(Image);
         std::fprintf(stderr, "lumitra-render: wrote %s\n", O.Png.toLocal8Bit().constData());
     }
+    // Some files report a write error only when closed.
+    if (std::fclose(stdout) != 0 && O.Trace)
+        Fail(std::string("cannot write the trace to standard output: ") + std::strerror(errno), ExitFailure);
     return 0;
 }
