@@ -76,6 +76,14 @@ if(TARGET LumitraDLib)
         list(APPEND LUMITRA_KEEP_DIRS ${LUMITRA_DESIGNER_PLUGIN_DIR})
     endif()
 endif()
+# The Python site folder is shared with every other Python package.
+if(TARGET LumitraPython)
+    if(IS_ABSOLUTE "${LUMITRA_PYTHON_INSTALL_DIR}")
+        list(APPEND LUMITRA_KEEP_DIRS ${LUMITRA_PYTHON_INSTALL_DIR})
+    else()
+        list(APPEND LUMITRA_KEEP_DIRS ${CMAKE_INSTALL_PREFIX}/${LUMITRA_PYTHON_INSTALL_DIR})
+    endif()
+endif()
 list(JOIN LUMITRA_KEEP_DIRS "|" LUMITRA_KEEP_DIRS)
 
 add_custom_target(uninstall

@@ -17,6 +17,10 @@ prefix=$(cache CMAKE_INSTALL_PREFIX)
 libdir=$(cache CMAKE_INSTALL_LIBDIR)
 plugindir=$(cache LUMITRA_DESIGNER_PLUGIN_DIR)
 [[ "$plugindir" = /* ]] || plugindir=$prefix/$plugindir
+# The Python module's folder, when the build has it.
+pydir=$(cache LUMITRA_PYTHON_INSTALL_DIR)
+python=$(cache Python3_EXECUTABLE)
+[[ -z "$pydir" || "$pydir" = /* ]] || pydir=$prefix/$pydir
 root=$stage$prefix
 
 echo "install-consumer: installing $build into $stage"
@@ -49,6 +53,23 @@ grep -q '^Description: Lumitra Runtime Library$' "$root/$libdir/pkgconfig/lumitr
 [[ "$(realpath "$(pkg-config --variable=libdir lumitra)")" == "$root/$libdir" ]] \
     || fail "pkg-config library folder: $(pkg-config --variable=libdir lumitra)"
 
+if [[ -n "$pydir" && -n "$python" ]] && ls "$build"/python/site/Lumitra*.so >/dev/null 2>&1; then
+    echo "install-consumer: the Python module from $pydir"
+    ls "$stage$pydir"/Lumitra*.so >/dev/null 2>&1 || fail "missing $pydir/Lumitra*.so"
+    [[ -f "$stage$pydir/PyQt6/uic/widget-plugins/lumitra.py" ]] || fail "missing the uic widget plugin"
+    # Its run path finds the installed library, not the build tree's.
+    PYTHONPATH=$stage$pydir QT_QPA_PLATFORM=offscreen "$python" -c "
+import sys, Lumitra
+from PyQt6.QtWidgets import QApplication
+app = QApplication([])
+clock = Lumitra.TLumitra()
+clock.setClockStyle(Lumitra.TLumitra.csTwistedClock)
+assert Lumitra.__file__.startswith('$stage'), Lumitra.__file__
+libs = [l for l in open('/proc/self/maps') if 'libLumitraRLib' in l]
+assert libs and all('$root/' in l for l in libs), libs
+" || fail "the installed Python module does not work"
+fi
+
 echo "install-consumer: building the consumer project"
 flags=()
 if [[ -n "$sanitize" ]]; then
@@ -67,7 +88,8 @@ left=$(find "$stage" -type f -o -type l)
 extra=$(cd "$stage" && find . -mindepth 1 -type d | sed 's|^\.||' | grep -v -x -F \
     -e "$prefix/bin" -e "$prefix/include" -e "$prefix/lib" -e "$prefix/$libdir" -e "$prefix/$libdir/cmake" \
     -e "$prefix/$libdir/pkgconfig" | while read -r d; do
-        case "$prefix/" in "$d"/*) ;; *) case "$plugindir/" in "$d"/*) ;; *) echo "$d" ;; esac ;; esac
+        case "$prefix/" in "$d"/*) ;; *) case "$plugindir/" in "$d"/*) ;; *)
+            case "${pydir:-/none}/" in "$d"/*) ;; *) echo "$d" ;; esac ;; esac ;; esac
     done)
 [[ -z "$extra" ]] || fail "folders left behind: $extra"
 echo "install-consumer: ok"

@@ -1,0 +1,147 @@
+# The clock's Python API: construction and ownership, every property through
+# its getter and setters and through setProperty/property, the enumerations
+# and what a paint draws.
+import pytest
+from PyQt6 import sip
+from PyQt6.QtCore import QObject
+from PyQt6.QtGui import QColor, QPixmap
+from PyQt6.QtWidgets import QWidget
+
+from Lumitra import LumitraHost, TLumitra
+from conftest import BACKGROUND, FIXED_TIME, fixed, lit_pixels, render
+
+Style = TLumitra.TClockStyle
+Hour = TLumitra.THourStyle
+Prio = LumitraHost.TThreadPriority
+
+# (property, getter, value to set, value read back): every published
+# property that has a setter, with a value other than its default.
+PROPERTIES = [
+    ("Active", "Active", True, True),
+    ("FramesPerSecond", "FramesPerSecond", 30, 30),
+    ("FramesPerSecond", "FramesPerSecond", 0, 0),
+    ("ClockStyle", "ClockStyle", Style.csTwistedClock, Style.csTwistedClock),
+    ("ClockHourStyle", "ClockHourStyle", Hour.hs12HourTime, Hour.hs12HourTime),
+    ("PixDistance", "PixDistance", -5, -5),
+    ("PixelAngle", "PixelAngle", 9, 9),
+    ("PixelAngle", "PixelAngle", 0, 6),
+    ("ClockRadius", "ClockRadius", 30, 30),
+    ("ClockRadius", "ClockRadius", 0, 24),
+    ("ClockDistance", "ClockDistance", 12000, 12000),
+    ("RotX", "RotX", 1.5, 1.5),
+    ("RotY", "RotY", 2.25, 2.25),
+    ("RotZ", "RotZ", -0.5, -0.5),
+    ("IRotX", "IRotX", 10, 10),
+    ("IRotY", "IRotY", 283, 283),
+    ("IRotZ", "IRotZ", 45, 45),
+    ("ClockColor", "GetClockColor", QColor(255, 16, 32), QColor(255, 16, 32)),
+    ("ImageSourcePointX", "ImageSourcePointX", 3, 3),
+    ("ImageSourcePointY", "ImageSourcePointY", -4, -4),
+    ("Stretched", "Stretched", True, True),
+    ("Priority", "GetPriority", Prio.tpLowest, Prio.tpLowest),
+]
+
+DEFAULTS = {
+    "Active": False, "FramesPerSecond": 26, "ClockStyle": Style.csRingShapedClock,
+    "ClockHourStyle": Hour.hs24HourTime, "PixDistance": 24, "PixelAngle": 6,
+    "ClockRadius": 24, "ClockDistance": 15000, "RotX": 0.0, "RotY": -3.0, "RotZ": 0.0,
+    "IRotX": 0, "IRotY": 0, "IRotZ": 30, "GetClockColor": QColor(0x88, 0xFF, 0x55),
+    "ImageSourcePointX": 0, "ImageSourcePointY": 0, "Stretched": False,
+    "GetPriority": Prio.tpIdle, "About": 256,
+}
+
+
+@pytest.fixture
+def clock(app):
+    c = TLumitra()
+    yield c
+    c.SetActive(False)
+    sip.delete(c)
+
+
+def test_a_new_clock_reads_its_defaults(clock):
+    assert (clock.width(), clock.height()) == (128, 128)
+    for getter, value in DEFAULTS.items():
+        assert getattr(clock, getter)() == value, getter
+
+
+@pytest.mark.parametrize("name,getter,value,expected", PROPERTIES)
+@pytest.mark.parametrize("how", ["Set", "set", "setProperty"])
+def test_every_property_round_trips(clock, how, name, getter, value, expected):
+    if how == "setProperty":
+        assert clock.setProperty(name, value)
+    else:
+        getattr(clock, how + name)(value)
+    assert getattr(clock, getter)() == expected
+    assert clock.property(name) == expected
+
+
+def test_background_image_is_copied_in(clock):
+    picture = QPixmap(7, 5)
+    picture.fill(QColor("red"))
+    clock.setBackgroundImage(picture)
+    picture.fill(QColor("blue"))
+    kept = clock.GetBackgroundImage()
+    assert kept.size() == picture.size()
+    assert kept.toImage().pixelColor(0, 0) == QColor("red")
+    assert clock.property("BackgroundImage").size() == picture.size()
+
+
+def test_about_is_read_only(clock):
+    assert clock.property("About") == 256
+    assert not clock.setProperty("About", 5)
+    assert clock.About() == 256
+
+
+def test_enumerations_by_name_and_at_class_scope():
+    assert Style["csTwistedClock"] is TLumitra.csTwistedClock is Style.csTwistedClock
+    assert Hour["hs12HourTime"] is TLumitra.hs12HourTime
+    assert Prio["tpHigher"] is LumitraHost.tpHigher is TLumitra.TThreadPriority.tpHigher
+    assert [m.name for m in Prio] == [
+        "tpIdle", "tpLowest", "tpLower", "tpNormal", "tpHigher", "tpHighest", "tpTimeCritical"]
+    assert [m.value for m in Style] == [0, 1]
+    assert [m.value for m in Hour] == [0, 1]
+
+
+def test_setters_reject_the_wrong_type(clock):
+    with pytest.raises(TypeError):
+        clock.setClockStyle(Hour.hs12HourTime)
+    with pytest.raises(TypeError):
+        clock.SetPriority("tpHigher")
+    with pytest.raises(TypeError):
+        clock.SetPixDistance("24")
+    assert clock.ClockStyle() == Style.csRingShapedClock
+
+
+def test_setproperty_takes_enumerations_by_value_name(clock):
+    assert clock.setProperty("ClockStyle", "csTwistedClock")
+    assert clock.ClockStyle() == Style.csTwistedClock
+    assert clock.setProperty("Priority", "tpNormal")
+    assert clock.GetPriority() == Prio.tpNormal
+
+
+def test_parent_owns_the_clock(app):
+    parent = QWidget()
+    c = TLumitra(parent)
+    assert c.parent() is parent and isinstance(c, QObject)
+    c.setActive(True)
+    sip.delete(parent)
+    assert sip.isdeleted(c)
+
+
+def test_table_trigonometry(clock):
+    assert [clock.Sine(d) for d in (0, 90, 180, 270, 450)] == [0, 256, 0, -256, 256]
+    assert clock.Cosine(0) == 256
+
+
+@pytest.mark.parametrize("style", list(Style))
+def test_a_frame_draws_dots_over_the_background(clock, style):
+    clock.setProperty("Color", BACKGROUND)
+    clock.SetTimeSource(fixed(FIXED_TIME))
+    clock.setClockStyle(style)
+    lit = lit_pixels(render(clock))
+    # 128 x 128 = 16384 pixels: dots cover some hundreds, never the whole.
+    assert 200 < lit < 8000
+    # A larger dot spacing spreads the same dots further.
+    clock.setPixDistance(40)
+    assert lit_pixels(render(clock)) != lit

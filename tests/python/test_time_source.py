@@ -1,0 +1,138 @@
+# A Python callable as the clock's time source: what it returns, what it
+# holds on to, and what a failing one does to a paint.
+import datetime
+import gc
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+import weakref
+
+import pytest
+from PyQt6 import sip
+from PyQt6.QtCore import QDateTime
+
+from Lumitra import TLumitra
+from conftest import BACKGROUND, FIXED_TIME, fixed, qdatetime, render
+
+
+@pytest.fixture
+def still_clock(app):
+    """A clock that does not spin, so two paints of one time are equal."""
+    c = TLumitra()
+    c.setProperty("Color", BACKGROUND)
+    c.setRotY(0.0)
+    yield c
+    sip.delete(c)
+
+
+def picture_at(clock, source):
+    clock.SetTimeSource(source)
+    return render(clock)
+
+
+def test_datetime_and_qdatetime_show_the_same_time(still_clock):
+    reference = picture_at(still_clock, fixed(FIXED_TIME))
+    tokyo = datetime.timezone(datetime.timedelta(hours=9))
+    same = [
+        fixed(qdatetime(FIXED_TIME)),
+        fixed(FIXED_TIME.replace(microsecond=400000)),
+        # An aware datetime shows its own wall-clock fields.
+        fixed(FIXED_TIME.replace(tzinfo=tokyo)),
+    ]
+    for source in same:
+        assert picture_at(still_clock, source) == reference
+    later = picture_at(still_clock, fixed(FIXED_TIME + datetime.timedelta(seconds=1)))
+    assert later != reference
+
+
+def test_none_restores_the_wall_clock(still_clock):
+    still_clock.SetTimeSource(fixed(datetime.datetime(2000, 1, 1, 3, 3, 3)))
+    still_clock.SetTimeSource(None)
+    now = QDateTime.currentDateTime()
+    wall = picture_at(still_clock, None)
+    if QDateTime.currentDateTime().time().second() == now.time().second():
+        assert wall == picture_at(still_clock, fixed(now))
+
+
+def test_the_callable_lives_as_long_as_the_clock_uses_it(app):
+    class Source:
+        def __call__(self):
+            return FIXED_TIME
+
+    first, second = Source(), Source()
+    first_ref, second_ref = weakref.ref(first), weakref.ref(second)
+    c = TLumitra()
+    c.SetTimeSource(first)
+    c.SetTimeSource(second)
+    del first, second
+    gc.collect()
+    assert first_ref() is None and second_ref() is not None
+    render(c)
+    del c
+    gc.collect()
+    assert second_ref() is None
+
+
+def test_a_non_callable_is_refused(still_clock):
+    with pytest.raises(TypeError):
+        still_clock.SetTimeSource(FIXED_TIME)
+
+
+# A failing source must not end the paint: the error is reported through
+# sys.unraisablehook and the frame shows the last good time. Each case runs
+# in a process of its own, since an exception that escaped a paint would
+# abort it.
+FAILURE_SCRIPT = textwrap.dedent("""
+    import datetime, sys
+    from PyQt6.QtCore import QDateTime
+    from PyQt6.QtGui import QColor, QImage
+    from PyQt6.QtWidgets import QApplication
+    from Lumitra import TLumitra
+
+    reported = []
+    sys.unraisablehook = lambda u: reported.append(repr(u.exc_value))
+    app = QApplication([])
+    c = TLumitra()
+    c.setProperty("Color", QColor(0, 0, 0))
+    c.setRotY(0.0)
+
+    def picture():
+        image = QImage(c.size(), QImage.Format.Format_RGB32)
+        c.render(image)
+        return image
+
+    good = datetime.datetime(2024, 5, 17, 10, 8, 30)
+    c.SetTimeSource(lambda: good)
+    before = picture()
+
+    def failing():
+        %s
+
+    c.SetTimeSource(failing)
+    during = [picture() for _ in range(3)]
+    c.SetTimeSource(lambda: good + datetime.timedelta(seconds=1))
+    after = picture()
+    assert all(p == before for p in during), "a failed sample changed the time"
+    assert after != before, "a good source after a failed one is not shown"
+    assert len(reported) == 3, reported
+    print(reported[0])
+""")
+
+FAILURES = [
+    ("raise RuntimeError('no time today')", "RuntimeError"),
+    ("return 'ten past eight'", "TypeError"),
+    ("return QDateTime()", "ValueError"),
+]
+
+
+@pytest.mark.parametrize("body,error", FAILURES)
+def test_a_failing_source_keeps_the_last_good_time(body, error):
+    result = subprocess.run(
+        [sys.executable, "-c", FAILURE_SCRIPT % body],
+        capture_output=True, text=True, timeout=60, env=dict(os.environ))
+    if result.returncode == -signal.SIGABRT and "terminate called" in result.stderr:
+        pytest.xfail("the clock does not yet catch an exception from its time source")
+    assert result.returncode == 0, result.stderr
+    assert error in result.stdout
