@@ -3,7 +3,6 @@
 import datetime
 import gc
 import os
-import signal
 import subprocess
 import sys
 import textwrap
@@ -82,8 +81,7 @@ def test_a_non_callable_is_refused(still_clock):
 
 # A failing source must not end the paint: the error is reported through
 # sys.unraisablehook and the frame shows the last good time. Each case runs
-# in a process of its own, since an exception that escaped a paint would
-# abort it.
+# in a process of its own, so that a failure could only end that one.
 FAILURE_SCRIPT = textwrap.dedent("""
     import datetime, sys
     from PyQt6.QtCore import QDateTime
@@ -132,7 +130,5 @@ def test_a_failing_source_keeps_the_last_good_time(body, error):
     result = subprocess.run(
         [sys.executable, "-c", FAILURE_SCRIPT % body],
         capture_output=True, text=True, timeout=60, env=dict(os.environ))
-    if result.returncode == -signal.SIGABRT and "terminate called" in result.stderr:
-        pytest.xfail("the clock does not yet catch an exception from its time source")
     assert result.returncode == 0, result.stderr
     assert error in result.stdout
