@@ -65,6 +65,7 @@ int main(int argc, char **argv)
         {"ImageSourcePointY", 4},
         {"Stretched", true},
         {"Priority", QVariant::fromValue(LumitraHost::tpHigher)},
+        {"TimeZone", QString("Asia/Tokyo")},
     };
 
     // Every published property is covered here: About, which cannot be
