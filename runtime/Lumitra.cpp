@@ -121,7 +121,10 @@ void TLumitraPrivate::AnnounceTime()
     const bool Changed = FAnnounced && Minute != FAnnouncedMinute;
     FAnnouncedMinute = Minute;
     FAnnounced = true;
-    if (!Changed || !QAccessible::isActive())
+    if (!Changed)
+        return;
+    ++FAnnouncements;
+    if (!QAccessible::isActive())
         return;
     QAccessibleValueChangeEvent Event(q, LumitraTimeText(HourOf(Time), MinuteOf(Time), SecondOf(Time),
                                                          Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime));

@@ -52,6 +52,8 @@ public:
     // the day); none before the first frame.
     qint64 FAnnouncedMinute = -1;
     bool FAnnounced = false;
+    // Announcements due so far; sent only while a screen reader listens.
+    unsigned FAnnouncements = 0;
     TLumitra::TDateTime FTime = 0.0;
     // Warned once that the time source threw.
     bool FTimeSourceFailed = false;
