@@ -1,6 +1,11 @@
 // An application's view of the clock: a TLumitra inside a window, every
-// published property written by name and read back.
+// published property written by name and read back. Built once with each
+// way of including the clock.
+#ifdef LUMITRA_CONSUMER_ANGLE_INCLUDE
+#include <Lumitra/Lumitra.h>
+#else
 #include "Lumitra.h"
+#endif
 
 #include <QtCore/QMetaProperty>
 #include <QtWidgets/QApplication>
