@@ -2,13 +2,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
-#include <QtCore/QSocketNotifier>
 #include <QtGui/QPainter>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
 
 namespace LumitraHost {
@@ -18,21 +13,9 @@ TCustomControl::TCustomControl(QWidget *Parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    FRequestFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (FRequestFd >= 0) {
-        FRequestNotifier = new QSocketNotifier(FRequestFd, QSocketNotifier::Read, this);
-        connect(FRequestNotifier, &QSocketNotifier::activated, this, [this] { TakeRepaintRequest(); });
-    }
 }
 
-TCustomControl::~TCustomControl()
-{
-    // A request still pending dies with the notifier: it is never taken.
-    delete FRequestNotifier;
-    FRequestNotifier = nullptr;
-    if (FRequestFd >= 0)
-        ::close(FRequestFd);
-}
+TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::SetWidth(int Value)
 {
@@ -92,27 +75,7 @@ void TCustomControl::Repaint()
         repaint();
         return;
     }
-    if (FRepaintPending.exchange(true, std::memory_order_acq_rel))
-        return;
-    if (FRequestFd >= 0) {
-        const std::uint64_t One = 1;
-        while (::write(FRequestFd, &One, sizeof One) < 0 && errno == EINTR) {
-        }
-    } else {
-        QMetaObject::invokeMethod(this, [this] { TakeRepaintRequest(); }, Qt::QueuedConnection);
-    }
-}
-
-void TCustomControl::TakeRepaintRequest()
-{
-    if (FRequestFd >= 0) {
-        std::uint64_t Count;
-        while (::read(FRequestFd, &Count, sizeof Count) < 0 && errno == EINTR) {
-        }
-    }
-    FRepaintPending.store(false, std::memory_order_release);
-    update();
-    RepaintRequestTaken();
+    FRepaintRequest.Post();
 }
 
 void TCustomControl::RenderTo(QPaintDevice *Target, const QPoint &Offset)

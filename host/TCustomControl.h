@@ -8,13 +8,10 @@
 #include "HostGlobal.h"
 #include "TCanvas.h"
 #include "TColor.h"
+#include "TRepaintRequest.h"
 
 #include <QtWidgets/QWidget>
-#include <atomic>
-#include <cstdint>
 #include <thread>
-
-class QSocketNotifier;
 
 namespace LumitraHost {
 
@@ -62,7 +59,10 @@ public:
     void Repaint();
     // A request made by Repaint from another thread has not yet been taken
     // up by the GUI thread.
-    bool RepaintPending() const { return FRepaintPending.load(std::memory_order_acquire); }
+    bool RepaintPending() const { return FRepaintRequest.Pending(); }
+    // The request Repaint posts from other threads, for a thread that asks
+    // for repaints directly; it lives as long as the control.
+    TRepaintRequest &RepaintRequest() { return FRepaintRequest; }
 
     // Renders one frame of the control into Target at Offset, exactly as a
     // paint on screen does (background fill included).
@@ -73,23 +73,15 @@ protected:
     // to the paint's painter.
     virtual void Paint() {}
     virtual void WndProc(TMessage &Message);
-    // GUI thread: a request of Repaint from another thread has been taken up
-    // and the paint scheduled; RepaintPending is false again.
-    virtual void RepaintRequestTaken() {}
-
     bool event(QEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
 
 private:
-    void TakeRepaintRequest();
-
     TCanvas FCanvas;
     const std::thread::id FGuiThread;
-    std::atomic<bool> FRepaintPending{false};
-    // Requests from other threads cross over an eventfd watched on the GUI
-    // thread, so the requesting thread never enters Qt or allocates.
-    int FRequestFd = -1;
-    QSocketNotifier *FRequestNotifier = nullptr;
+    // Destroyed before the widget, so a request still pending never reaches
+    // it.
+    TRepaintRequest FRepaintRequest{this};
 };
 
 } // namespace LumitraHost
