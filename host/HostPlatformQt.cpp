@@ -3,6 +3,8 @@
 // own portable calls, POSIX or Windows.
 #include "HostPlatform.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QObject>
 #include <QtCore/qsystemdetection.h>
 
@@ -28,22 +30,48 @@ namespace LumitraHost::Platform {
 
 namespace {
 
-// Each Signal posts one queued call, which Qt allocates; that stays bounded
-// because the owner keeps at most one pending. The context lives on the
-// thread that made the channel, and destroying it discards a call still
-// queued.
+QEvent::Type TakeEventType()
+{
+    static const auto Type = QEvent::Type(QEvent::registerEventType());
+    return Type;
+}
+
+// Each Signal posts one event, which Qt allocates and frees; that stays
+// bounded because the owner keeps at most one pending. The receiver lives on
+// the thread that made the channel, and destroying it discards an event
+// still queued.
 class TQueuedChannel final : public TWakeChannel
 {
 public:
-    explicit TQueuedChannel(std::function<void()> Take) : FTake(std::move(Take)) {}
+    explicit TQueuedChannel(std::function<void()> Take)
+        : FType(TakeEventType()), FReceiver(FType, std::move(Take))
+    {
+    }
     void Signal() override
     {
-        QMetaObject::invokeMethod(&FContext, [this] { FTake(); }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(&FReceiver, new QEvent(FType));
     }
 
 private:
-    const std::function<void()> FTake;
-    QObject FContext;
+    class TReceiver final : public QObject
+    {
+    public:
+        TReceiver(QEvent::Type Type, std::function<void()> Take) : FType(Type), FTake(std::move(Take)) {}
+        bool event(QEvent *Event) override
+        {
+            if (Event->type() != FType)
+                return QObject::event(Event);
+            FTake();
+            return true;
+        }
+
+    private:
+        const QEvent::Type FType;
+        const std::function<void()> FTake;
+    };
+
+    const QEvent::Type FType;
+    TReceiver FReceiver;
 };
 
 #if defined(Q_OS_WIN)
