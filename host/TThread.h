@@ -81,8 +81,9 @@ public:
     // The level the thread runs at, read back from the system after every
     // change. Before the thread starts, the level it will start at. A level
     // the system refuses (an unprivileged process may not raise a thread's
-    // priority) leaves the previous one. Values outside the enumeration mean
-    // tpIdle.
+    // priority) leaves the previous one. Where the system has fewer distinct
+    // priorities than levels, the level set is kept among those it shares a
+    // priority with. Values outside the enumeration mean tpIdle.
     TThreadPriority Priority() const;
     void SetPriority(TThreadPriority Value);
 
