@@ -1,39 +1,24 @@
 #include "TCustomControl.h"
 #include "TCanvas.h"
+#include "TRepaintRequest.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
-#include <QtCore/QSocketNotifier>
 #include <QtGui/QPainter>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
 
 namespace LumitraHost {
 
 TCustomControl::TCustomControl(QWidget *Parent)
-    : QWidget(Parent), FCanvas(std::make_unique<TCanvas>()), FGuiThread(std::this_thread::get_id())
+    : QWidget(Parent), FCanvas(std::make_unique<TCanvas>()), FGuiThread(std::this_thread::get_id()),
+      FRepaintRequest(std::make_unique<TRepaintRequest>(this))
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    FRequestFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (FRequestFd >= 0) {
-        FRequestNotifier = new QSocketNotifier(FRequestFd, QSocketNotifier::Read, this);
-        connect(FRequestNotifier, &QSocketNotifier::activated, this, [this] { TakeRepaintRequest(); });
-    }
 }
 
-TCustomControl::~TCustomControl()
-{
-    // A request still pending dies with the notifier: it is never taken.
-    delete FRequestNotifier;
-    FRequestNotifier = nullptr;
-    if (FRequestFd >= 0)
-        ::close(FRequestFd);
-}
+TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::SetWidth(int Value)
 {
@@ -82,6 +67,11 @@ void TCustomControl::SetParentColor(bool Value)
     }
 }
 
+bool TCustomControl::RepaintPending() const
+{
+    return FRepaintRequest->Pending();
+}
+
 void TCustomControl::Invalidate()
 {
     update();
@@ -93,27 +83,7 @@ void TCustomControl::Repaint()
         repaint();
         return;
     }
-    if (FRepaintPending.exchange(true, std::memory_order_acq_rel))
-        return;
-    if (FRequestFd >= 0) {
-        const std::uint64_t One = 1;
-        while (::write(FRequestFd, &One, sizeof One) < 0 && errno == EINTR) {
-        }
-    } else {
-        QMetaObject::invokeMethod(this, [this] { TakeRepaintRequest(); }, Qt::QueuedConnection);
-    }
-}
-
-void TCustomControl::TakeRepaintRequest()
-{
-    if (FRequestFd >= 0) {
-        std::uint64_t Count;
-        while (::read(FRequestFd, &Count, sizeof Count) < 0 && errno == EINTR) {
-        }
-    }
-    FRepaintPending.store(false, std::memory_order_release);
-    update();
-    RepaintRequestTaken();
+    FRepaintRequest->Post();
 }
 
 void TCustomControl::RenderTo(QPaintDevice *Target, const QPoint &Offset)

@@ -9,16 +9,13 @@
 #include "TColor.h"
 
 #include <QtWidgets/QWidget>
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <thread>
-
-class QSocketNotifier;
 
 namespace LumitraHost {
 
 class TCanvas;
+class TRepaintRequest;
 
 struct TMessage
 {
@@ -64,7 +61,10 @@ public:
     void Repaint();
     // A request made by Repaint from another thread has not yet been taken
     // up by the GUI thread.
-    bool RepaintPending() const { return FRepaintPending.load(std::memory_order_acquire); }
+    bool RepaintPending() const;
+    // The request Repaint posts from other threads, for a thread that asks
+    // for repaints directly; it lives as long as the control.
+    TRepaintRequest &RepaintRequest() { return *FRepaintRequest; }
 
     // Renders one frame of the control into Target at Offset, exactly as a
     // paint on screen does (background fill included).
@@ -75,24 +75,17 @@ protected:
     // to the paint's painter.
     virtual void Paint() {}
     virtual void WndProc(TMessage &Message);
-    // GUI thread: a request of Repaint from another thread has been taken up
-    // and the paint scheduled; RepaintPending is false again.
-    virtual void RepaintRequestTaken() {}
-
     bool event(QEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
 
 private:
-    void TakeRepaintRequest();
-
-    // Held apart so that the public header needs no drawing types.
+    // Held apart so that the public header needs no drawing or threading
+    // types.
     const std::unique_ptr<TCanvas> FCanvas;
     const std::thread::id FGuiThread;
-    std::atomic<bool> FRepaintPending{false};
-    // Requests from other threads cross over an eventfd watched on the GUI
-    // thread, so the requesting thread never enters Qt or allocates.
-    int FRequestFd = -1;
-    QSocketNotifier *FRequestNotifier = nullptr;
+    // Destroyed before the widget, so a request still pending never reaches
+    // it.
+    const std::unique_ptr<TRepaintRequest> FRepaintRequest;
 };
 
 } // namespace LumitraHost

@@ -1,48 +1,13 @@
 #include "TThread.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
+#include "HostPlatform.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 namespace LumitraHost {
 
-namespace {
-
-// Nice offsets from the creating thread's level; tpIdle uses the idle
-// scheduling class instead, where nice has no meaning.
-constexpr int NiceOffset[ThreadPriorityCount] = {0, 10, 5, 0, -5, -10, -20};
-
-int NiceOf(int NormalNice, TThreadPriority Level)
+TThread::TThread() : FPriorityBase(Platform::PriorityBase())
 {
-    return std::clamp(NormalNice + NiceOffset[Level], -20, 19);
-}
-
-std::optional<TThread::TScheduling> ReadScheduling(long Tid)
-{
-    const int Policy = sched_getscheduler(pid_t(Tid));
-    if (Policy < 0)
-        return std::nullopt;
-    errno = 0;
-    const int Nice = getpriority(PRIO_PROCESS, id_t(Tid));
-    if (errno != 0)
-        return std::nullopt;
-    return TThread::TScheduling{Policy & ~SCHED_RESET_ON_FORK, Nice};
-}
-
-} // namespace
-
-TThread::TThread()
-{
-    errno = 0;
-    const int Nice = getpriority(PRIO_PROCESS, 0);
-    FNormalNice = errno == 0 ? Nice : 0;
 }
 
 TThread::~TThread()
@@ -60,8 +25,7 @@ void TThread::Run(TThread *Self, std::shared_ptr<TState> State)
 {
     {
         std::lock_guard<std::mutex> Lock(State->Mutex);
-        State->SystemId = long(syscall(SYS_gettid));
-        State->Handle = pthread_self();
+        State->Native = Platform::AttachThread();
         Self->ApplyPriorityLocked(Self->FPriority);
         State->Started = true;
     }
@@ -71,6 +35,7 @@ void TThread::Run(TThread *Self, std::shared_ptr<TState> State)
     // Self may have been deleted by Execute.
     {
         std::lock_guard<std::mutex> Lock(State->Mutex);
+        Platform::DetachThread(State->Native);
         State->Ended = true;
     }
     State->Signal.notify_all();
@@ -226,42 +191,10 @@ void TThread::SetPriority(TThreadPriority Value)
 
 void TThread::ApplyPriorityLocked(TThreadPriority Value)
 {
-    // The lock keeps the thread from ending meanwhile, so its id names it
+    // The lock keeps the thread from ending meanwhile, so its name names it
     // and no other thread.
     ++FPriorityWrites;
-    const long Tid = FState->SystemId;
-    const std::optional<TScheduling> Before = ReadScheduling(Tid);
-    sched_param Param{};
-    Param.sched_priority = 0;
-    if (Value == tpIdle) {
-        sched_setscheduler(pid_t(Tid), SCHED_IDLE, &Param);
-    } else if (sched_setscheduler(pid_t(Tid), SCHED_OTHER, &Param) == 0
-               && setpriority(PRIO_PROCESS, id_t(Tid), NiceOf(FNormalNice, Value)) != 0
-               && Before && Before->Policy != SCHED_OTHER) {
-        // The class changed but the nice value was refused: back to the
-        // class it had, which a thread may always return to.
-        sched_setscheduler(pid_t(Tid), Before->Policy, &Param);
-    }
-    // What the system now says is the level, wherever it refused.
-    const std::optional<TScheduling> After = ReadScheduling(Tid);
-    if (!After)
-        return;
-    if (After->Policy == SCHED_IDLE) {
-        FPriority = tpIdle;
-        return;
-    }
-    if (After->Policy != SCHED_OTHER)
-        return;
-    if (Value != tpIdle && NiceOf(FNormalNice, Value) == After->Nice) {
-        FPriority = Value;
-        return;
-    }
-    for (int Level = 1; Level < ThreadPriorityCount; ++Level) {
-        if (NiceOf(FNormalNice, TThreadPriority(Level)) == After->Nice) {
-            FPriority = TThreadPriority(Level);
-            return;
-        }
-    }
+    FPriority = Platform::ApplyPriority(FState->Native, FPriorityBase, Value, FPriority);
 }
 
 TThread::TStats TThread::Stats() const
@@ -292,7 +225,7 @@ std::optional<TThread::TScheduling> TThread::Scheduling() const
     std::lock_guard<std::mutex> Lock(FState->Mutex);
     if (!FState->Started || FState->Ended)
         return std::nullopt;
-    return ReadScheduling(FState->SystemId);
+    return Platform::ReadScheduling(FState->Native);
 }
 
 std::chrono::nanoseconds TThread::CpuTime() const
@@ -300,11 +233,7 @@ std::chrono::nanoseconds TThread::CpuTime() const
     std::lock_guard<std::mutex> Lock(FState->Mutex);
     if (!FState->Started || FState->Ended)
         return std::chrono::nanoseconds(-1);
-    clockid_t Clock;
-    timespec Ts;
-    if (pthread_getcpuclockid(FState->Handle, &Clock) != 0 || clock_gettime(Clock, &Ts) != 0)
-        return std::chrono::nanoseconds(-1);
-    return std::chrono::seconds(Ts.tv_sec) + std::chrono::nanoseconds(Ts.tv_nsec);
+    return Platform::CpuTime(FState->Native);
 }
 
 } // namespace LumitraHost

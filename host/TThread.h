@@ -17,6 +17,14 @@
 
 namespace LumitraHost {
 
+// How the operating system names a running thread; filled in by the
+// platform part of the host layer when the thread starts.
+struct TNativeThread
+{
+    std::uintptr_t Handle = 0; // pthread_t, or a Windows thread handle
+    long SystemId = 0;         // the kernel's thread id where there is one
+};
+
 // A thread object is always created suspended: the operating-system thread
 // starts at the first Resume, so Execute never runs on an object still under
 // construction. Resume from a constructor is therefore not allowed (the
@@ -45,8 +53,9 @@ public:
     // The scheduling the thread really has, as the system reports it.
     struct TScheduling
     {
-        int Policy = 0; // SCHED_OTHER, SCHED_IDLE, ...
-        int Nice = 0;
+        int Policy = 0;   // SCHED_OTHER, SCHED_IDLE, ... (POSIX); 0 on Windows
+        int Nice = 0;     // the thread's nice value (Linux); 0 elsewhere
+        int Priority = 0; // the priority within Policy (POSIX), or the thread priority (Windows)
     };
 
     // Starts at tpIdle.
@@ -72,8 +81,9 @@ public:
     // The level the thread runs at, read back from the system after every
     // change. Before the thread starts, the level it will start at. A level
     // the system refuses (an unprivileged process may not raise a thread's
-    // priority) leaves the previous one. Values outside the enumeration mean
-    // tpIdle.
+    // priority) leaves the previous one. Where the system has fewer distinct
+    // priorities than levels, the level set is kept among those it shares a
+    // priority with. Values outside the enumeration mean tpIdle.
     TThreadPriority Priority() const;
     void SetPriority(TThreadPriority Value);
 
@@ -147,8 +157,7 @@ private:
         bool Ended = false;     // Execute has returned (or was never called)
         bool SleepCut = false;
         std::atomic<bool> Terminated{false};
-        long SystemId = 0;      // kernel thread id, valid while !Ended
-        std::thread::native_handle_type Handle{};
+        TNativeThread Native;   // valid while Started && !Ended
         std::thread::id ThreadId;
         std::atomic<std::uint64_t> WakeUps{0};
     };
@@ -161,7 +170,7 @@ private:
     const std::shared_ptr<TState> FState = std::make_shared<TState>();
     // The rest under FState->Mutex, but for the joining.
     TThreadPriority FPriority = tpIdle;
-    int FNormalNice = 0; // the creating thread's nice value
+    int FPriorityBase = 0; // what the levels are measured from (the creating thread's)
     std::uint64_t FResumes = 0;
     std::uint64_t FSuspends = 0;
     std::uint64_t FPriorityWrites = 0;

@@ -3,7 +3,8 @@
 
 using namespace LumitraHost;
 
-TLumitra::TClockThread::TClockThread(TLumitra *Owner) : FOwner(Owner)
+TLumitra::TClockThread::TClockThread(TLumitra *Owner)
+    : FOwner(Owner), FRequest(Owner->RepaintRequest())
 {
     SetPriority(tpIdle);
 }
@@ -32,13 +33,13 @@ void TLumitra::TClockThread::Execute()
         // At most one request is ever pending: while the GUI thread has not
         // taken the last one, wait for it instead of asking again, then look
         // at suspension and visibility once more.
-        if (FOwner->RepaintPending()) {
-            WaitUntilReady([this] { return !FOwner->RepaintPending(); });
+        if (FRequest.Pending()) {
+            WaitUntilReady([this] { return !FRequest.Pending(); });
             continue;
         }
         const TClock::time_point Start = TClock::now();
         const int Delay = FOwner->d->Engine.FrameDelay();
-        FOwner->Repaint();
+        FRequest.Post();
         FFrames.fetch_add(1, std::memory_order_relaxed);
         FLastDelay.store(Delay, std::memory_order_relaxed);
         if (LastStart != TClock::time_point{})

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Lumitra.h"
+#include "TRepaintRequest.h"
 #include "TThread.h"
 
 #include <atomic>
@@ -12,6 +13,7 @@
 class TLumitra::TClockThread : public LumitraHost::TThread
 {
 public:
+    // Posts its requests through Owner's repaint request, which outlives it.
     explicit TClockThread(TLumitra *Owner);
     // Ends the loop and joins the thread; no wait involved depends on the
     // GUI thread.
@@ -41,6 +43,7 @@ protected:
 
 private:
     TLumitra *const FOwner;
+    LumitraHost::TRepaintRequest &FRequest;
     bool FShowing = false;
     std::uint64_t FTaken = 0;
     std::atomic<std::uint64_t> FFrames{0};

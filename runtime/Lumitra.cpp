@@ -83,6 +83,11 @@ TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
     : q(Owner), Engine(Background), FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
       FThread(std::make_unique<TLumitra::TClockThread>(Owner))
 {
+    // The worker learns here, on the GUI thread, that its request was taken.
+    Owner->RepaintRequest().SetTaken([this] {
+        if (FThread)
+            FThread->RequestTaken();
+    });
 }
 
 TLumitra::TDateTime TLumitraPrivate::SampleTime()

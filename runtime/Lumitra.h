@@ -235,7 +235,6 @@ public:
 protected:
     void Paint() override;
     void WndProc(LumitraHost::TMessage &Message) override;
-    void RepaintRequestTaken() override;
     // Hidden, empty, or its window minimised: the worker asks for nothing
     // meanwhile.
     void showEvent(QShowEvent *Event) override;

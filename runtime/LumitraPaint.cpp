@@ -71,11 +71,6 @@ void TLumitra::WndProc(TMessage &Message)
     }
 }
 
-void TLumitra::RepaintRequestTaken()
-{
-    d->FThread->RequestTaken();
-}
-
 void TLumitra::showEvent(QShowEvent *Event)
 {
     TCustomControl::showEvent(Event);

@@ -64,7 +64,12 @@ bool LevelIsReal(const LumitraHost::TThread &T, LumitraHost::TThreadPriority Lev
     const auto S = T.Scheduling();
     if (!S)
         return true; // not running: nothing to compare with
+#ifdef LUMITRA_PURE_QT
+    Q_UNUSED(Level);
+    return S->Policy == SCHED_OTHER; // the portable path stays in the normal class
+#else
     return (Level == LumitraHost::tpIdle) == (S->Policy == SCHED_IDLE);
+#endif
 }
 
 } // namespace

@@ -146,18 +146,27 @@ TEST(ClockThread, NewPeriodCutsTheSleepInProgress)
     EXPECT_GE(C.Thread().LastInterval(), 200000);
 }
 
-// The level a thread of the normal class at NormalNice has at Level, as the
-// system reports it.
+// Whether the system reports the thread at Level. Linux path: the idle class
+// for tpIdle, else the normal class at a nice value offset from this
+// process's. Portable path: the normal class, the levels spread evenly over
+// its priorities (on Linux it has only one).
 bool SchedulingIs(const LumitraHost::TThread &T, TThreadPriority Level)
 {
-    const int NormalNice = getpriority(PRIO_PROCESS, 0);
-    static constexpr int Offset[LumitraHost::ThreadPriorityCount] = {0, 10, 5, 0, -5, -10, -20};
     const auto S = T.Scheduling();
     if (!S)
         return false;
+#ifdef LUMITRA_PURE_QT
+    const int Min = sched_get_priority_min(SCHED_OTHER);
+    const int Max = sched_get_priority_max(SCHED_OTHER);
+    return S->Policy == SCHED_OTHER
+           && S->Priority == Min + (Max - Min) * int(Level) / (LumitraHost::ThreadPriorityCount - 1);
+#else
+    const int NormalNice = getpriority(PRIO_PROCESS, 0);
+    static constexpr int Offset[LumitraHost::ThreadPriorityCount] = {0, 10, 5, 0, -5, -10, -20};
     if (Level == LumitraHost::tpIdle)
         return S->Policy == SCHED_IDLE;
     return S->Policy == SCHED_OTHER && S->Nice == std::clamp(NormalNice + Offset[Level], -20, 19);
+#endif
 }
 
 TEST(ClockThread, PriorityMapsToTheThreadAndUnchangedLevelIsOnlyRead)
@@ -262,19 +271,20 @@ TEST(ClockThread, UnseenFromTheFirstShowNeverWakes)
     struct TCase
     {
         const char *Name;
+        bool FirstShow; // unseen from the clock's very first show
         std::function<void(QWidget &Window, QWidget &Other, TLumitra &Clock)> Hide, Reveal;
     };
     const TCase Cases[] = {
-        {"window first shown minimised",
+        {"window first shown minimised", true,
          [](QWidget &W, QWidget &, TLumitra &) { W.showMinimized(); },
          [](QWidget &W, QWidget &, TLumitra &) { W.showNormal(); }},
-        {"no area in a layout",
+        {"no area in a layout", true,
          [](QWidget &W, QWidget &, TLumitra &Clock) {
              Clock.setFixedSize(0, 0);
              W.show();
          },
          [](QWidget &, QWidget &, TLumitra &Clock) { Clock.setFixedSize(40, 40); }},
-        {"moved into a minimised window",
+        {"moved into a minimised window", false,
          [](QWidget &W, QWidget &Other, TLumitra &Clock) {
              W.show();
              Other.showMinimized();
@@ -295,11 +305,20 @@ TEST(ClockThread, UnseenFromTheFirstShowNeverWakes)
         auto &Thread = *Probe.Thread();
         Clock->SetActive(true);
         Case.Hide(Window, Other, *Clock);
+        // A clock moved out of a shown window may have run a frame before
+        // the move; from then on nothing may happen.
+        QTest::qWait(50);
+        const std::uint64_t Frames = Thread.Frames(), Taken = Thread.Taken();
+        const std::uint64_t WakeUps = Thread.Stats().WakeUps;
+        if (Case.FirstShow) {
+            EXPECT_EQ(Frames, 0u);
+            EXPECT_EQ(WakeUps, 0u);
+        }
         QTest::qWait(300);
         EXPECT_TRUE(Thread.Parked());
-        EXPECT_EQ(Thread.Frames(), 0u);
-        EXPECT_EQ(Thread.Taken(), 0u) << "the GUI thread was woken";
-        EXPECT_EQ(Thread.Stats().WakeUps, 0u);
+        EXPECT_EQ(Thread.Frames(), Frames);
+        EXPECT_EQ(Thread.Taken(), Taken) << "the GUI thread was woken";
+        EXPECT_EQ(Thread.Stats().WakeUps, WakeUps);
 
         Case.Reveal(Window, Other, *Clock);
         EXPECT_TRUE(WaitUntil([&] { return Thread.Frames() >= 3; }));
@@ -583,9 +602,10 @@ TEST(TThread, DISABLED_UnprivilegedChild)
         }
         std::printf("\n");
     }
-    // The transitions that matter most, as an ordinary user has them: into
-    // the idle class, but never out of it; lower in the normal class, but
-    // never back up.
+#ifndef LUMITRA_PURE_QT
+    // The transitions that matter most, as an ordinary user has them on the
+    // Linux path: into the idle class, but never out of it; lower in the
+    // normal class, but never back up.
     TWaitingThread T;
     T.Resume();
     EXPECT_EQ(T.Priority(), LumitraHost::tpIdle);
@@ -598,6 +618,7 @@ TEST(TThread, DISABLED_UnprivilegedChild)
     EXPECT_EQ(U.Priority(), LumitraHost::tpLowest);
     U.SetPriority(LumitraHost::tpNormal);
     EXPECT_EQ(U.Priority(), LumitraHost::tpLowest);
+#endif
 }
 
 TEST(TThread, UnprivilegedProcessReportsTheLevelItReallyHas)
