@@ -125,7 +125,8 @@ public:
     bool SourceFailed = false;
 
     quint64 Frames = 0;
-    int ShownSecond = -1;
+    double ShownSecond = -1.0;
+    bool ShownTwelve = false;
     QString Displayed;
 
     QTimer Timer;
@@ -282,10 +283,14 @@ void TLumitraClockItemPrivate::BuildFrame()
     Engine.Frame(SampleTime(), Canvas, W, H);
     ++Frames;
 
-    const int Second = int(std::floor(Time * 86400.0));
-    if (Second != ShownSecond) {
+    // Whole seconds since the epoch day, far beyond an int; a NaN time is
+    // never equal to itself and is read out each frame.
+    const double Second = std::floor(Time * 86400.0);
+    const bool Twelve = Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime;
+    if (Second != ShownSecond || Twelve != ShownTwelve) {
         ShownSecond = Second;
-        Displayed = TimeText(Time, Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime);
+        ShownTwelve = Twelve;
+        Displayed = TimeText(Time, Twelve);
         if (QAccessible::isActive()) {
             QAccessibleEvent Event(q, QAccessible::ValueChanged);
             QAccessible::updateAccessibility(&Event);
