@@ -84,6 +84,17 @@ QAccessibleInterface *ClockAccessibleFactory(const QString &Class, QObject *Obje
 
 constexpr int MaxPixelScale = 4;
 
+// The monotonic clock frames are paced on, shared by every clock.
+const QElapsedTimer &SharedClock()
+{
+    static const QElapsedTimer Clock = [] {
+        QElapsedTimer T;
+        T.start();
+        return T;
+    }();
+    return Clock;
+}
+
 } // namespace
 
 class TLumitraClockItemPrivate
@@ -130,7 +141,6 @@ public:
     QString Displayed;
 
     QTimer Timer;
-    QElapsedTimer Clock;
     QPointer<QQuickWindow> Window;
 };
 
@@ -145,7 +155,6 @@ TLumitraClockItemPrivate::TLumitraClockItemPrivate(TLumitraClockItem *Q)
     Timer.setSingleShot(true);
     Timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&Timer, &QTimer::timeout, q, [this] { RequestFrame(); });
-    Clock.start();
 }
 
 bool TLumitraClockItemPrivate::Running() const
@@ -258,7 +267,6 @@ void TLumitraClockItemPrivate::PlacePicture(int W, int H)
 
 void TLumitraClockItemPrivate::BuildFrame()
 {
-    const qint64 Start = Clock.elapsed();
     const int W = int(std::lround(q->width())), H = int(std::lround(q->height()));
     // The discs at the window's pixel scale, prepared here so that the
     // render thread only uploads them.
@@ -297,8 +305,15 @@ void TLumitraClockItemPrivate::BuildFrame()
         }
     }
     q->update();
-    if (Running())
-        Timer.start(int(std::max<qint64>(0, Engine.FrameDelay() - (Clock.elapsed() - Start))));
+    // The next frame at the next multiple of the period on a clock every
+    // item shares: clocks of one rate in a window ask at the same instants,
+    // so one render of the window serves them all, and the time a request
+    // waits for the render loop does not stretch the period.
+    if (Running()) {
+        const qint64 Period = Engine.FrameDelay();
+        const qint64 Now = SharedClock().elapsed();
+        Timer.start(Period > 0 ? int((Now / Period + 1) * Period - Now) : 0);
+    }
     emit q->frameBuilt();
 }
 
@@ -313,6 +328,9 @@ TLumitraClockItem::TLumitraClockItem(QQuickItem *Parent)
     setFlag(ItemHasContents, true);
     setImplicitSize(128, 128);
     d->SampleTime();
+    // A parent given here joined its window inside QQuickItem's
+    // constructor, before this class could hear of it.
+    d->WatchWindow(window());
 }
 
 TLumitraClockItem::~TLumitraClockItem() = default;

@@ -373,6 +373,20 @@ TEST(QuickClock, FramesOnlyWhileActiveAndSeen)
     EXPECT_GE(V.Clock->FrameCount() - Before, 3u);
 }
 
+// A clock made in C++ under an item of a shown window animates as one made
+// by QML does.
+TEST(QuickClock, MadeInCppUnderAWindowAnimates)
+{
+    QQuickWindow Window;
+    Window.resize(128, 128);
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    auto *Clock = new TLumitraClockItem(Window.contentItem());
+    Clock->setSize(QSizeF(128, 128));
+    Clock->setActive(true);
+    EXPECT_TRUE(WaitFrames(Clock, 5));
+}
+
 // The clock shows the wall time of its zone; an unknown zone shows local
 // time.
 TEST(QuickClock, ShowsTheTimeOfItsZone)
