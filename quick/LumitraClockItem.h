@@ -64,9 +64,10 @@ class LUMITRA_QUICK_EXPORT TLumitraClockItem : public QQuickItem
     Q_PROPERTY(int about READ about CONSTANT FINAL)
 
 public:
-    enum ClockStyle { RingShapedClock = 0, TwistedClock = 1 };
+    // A fixed type: QML may hand in any number, which the setters refuse.
+    enum ClockStyle : int { RingShapedClock = 0, TwistedClock = 1 };
     Q_ENUM(ClockStyle)
-    enum HourStyle { Hour24 = 0, Hour12 = 1 };
+    enum HourStyle : int { Hour24 = 0, Hour12 = 1 };
     Q_ENUM(HourStyle)
 
     // The local time of a frame as a day count (fraction = time of day).
