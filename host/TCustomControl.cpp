@@ -1,4 +1,5 @@
 #include "TCustomControl.h"
+#include "TCanvas.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
@@ -14,7 +15,7 @@
 namespace LumitraHost {
 
 TCustomControl::TCustomControl(QWidget *Parent)
-    : QWidget(Parent), FGuiThread(std::this_thread::get_id())
+    : QWidget(Parent), FCanvas(std::make_unique<TCanvas>()), FGuiThread(std::this_thread::get_id())
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
@@ -145,12 +146,12 @@ void TCustomControl::paintEvent(QPaintEvent *Event)
 {
     Q_UNUSED(Event);
     QPainter Painter(this);
-    FCanvas.SetPainter(&Painter);
+    FCanvas->SetPainter(&Painter);
     struct Unbind
     {
         TCanvas &C;
         ~Unbind() { C.SetPainter(nullptr); }
-    } Guard{FCanvas};
+    } Guard{*FCanvas};
     // No exception may cross Qt's event handling: it would end the
     // application, or leave the target's painter open for good.
     try {

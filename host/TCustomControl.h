@@ -6,17 +6,19 @@
 #pragma once
 
 #include "HostGlobal.h"
-#include "TCanvas.h"
 #include "TColor.h"
 
 #include <QtWidgets/QWidget>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 class QSocketNotifier;
 
 namespace LumitraHost {
+
+class TCanvas;
 
 struct TMessage
 {
@@ -52,7 +54,7 @@ public:
     bool ParentColor() const;
     void SetParentColor(bool Value);
 
-    TCanvas *Canvas() { return &FCanvas; }
+    TCanvas *Canvas() { return FCanvas.get(); }
 
     // Requests a paint of the whole control later, on the GUI thread.
     void Invalidate();
@@ -83,7 +85,8 @@ protected:
 private:
     void TakeRepaintRequest();
 
-    TCanvas FCanvas;
+    // Held apart so that the public header needs no drawing types.
+    const std::unique_ptr<TCanvas> FCanvas;
     const std::thread::id FGuiThread;
     std::atomic<bool> FRepaintPending{false};
     // Requests from other threads cross over an eventfd watched on the GUI

@@ -3,6 +3,8 @@
 #include "DateUtils.h"
 #include "LumitraVersion.h"
 
+#include <QtGui/QAccessible>
+
 #include <QtCore/QMetaEnum>
 #include <climits>
 #include <cmath>
@@ -78,7 +80,7 @@ void RegisterEnumConversions()
 } // namespace
 
 TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
-    : Engine(Background), FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
+    : q(Owner), Engine(Background), FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
       FThread(std::make_unique<TLumitra::TClockThread>(Owner))
 {
 }
@@ -86,7 +88,7 @@ TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
 TLumitra::TDateTime TLumitraPrivate::SampleTime()
 {
     if (!FTimeSource) {
-        FTime = Now();
+        FTime = FSampler.Now();
         return FTime;
     }
     // A paint runs inside Qt, which no exception may cross: a source that
@@ -102,6 +104,33 @@ TLumitra::TDateTime TLumitraPrivate::SampleTime()
     return FTime;
 }
 
+QString TLumitraPrivate::TimeText()
+{
+    const TLumitra::TDateTime Time = SampleTime();
+    return LumitraTimeText(HourOf(Time), MinuteOf(Time), SecondOf(Time),
+                           Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime);
+}
+
+void TLumitraPrivate::AnnounceTime()
+{
+    const TLumitra::TDateTime Time = FTime;
+    const qint64 Minute = qint64(std::floor(std::isfinite(Time) ? Time : 0.0)) * 1440
+                          + MilliSecondOfTheDay(Time) / 60000;
+    // The first frame only notes its minute: the clock's appearance is
+    // news enough.
+    const bool Changed = FAnnounced && Minute != FAnnouncedMinute;
+    FAnnouncedMinute = Minute;
+    FAnnounced = true;
+    if (!Changed)
+        return;
+    ++FAnnouncements;
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent Event(q, LumitraTimeText(HourOf(Time), MinuteOf(Time), SecondOf(Time),
+                                                         Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime));
+    QAccessible::updateAccessibility(&Event);
+}
+
 void TLumitraPrivate::PrepareDiscs()
 {
     if (FDiscsBuilt && FDiscRevision == Engine.RampRevision())
@@ -115,6 +144,7 @@ TLumitra::TLumitra(QWidget *Parent)
     : TCustomControl(Parent), d(std::make_unique<TLumitraPrivate>(this, Color()))
 {
     RegisterEnumConversions();
+    InstallLumitraAccessibility();
     SetHeight(128);
     SetWidth(128);
     Canvas()->Brush().SetStyle(bsClear);
@@ -150,26 +180,41 @@ double TLumitra::RotZ() const { return d->Engine.RotZ(); }
 int TLumitra::IRotX() const { return d->Engine.IRotX(); }
 int TLumitra::IRotY() const { return d->Engine.IRotY(); }
 int TLumitra::IRotZ() const { return d->Engine.IRotZ(); }
-TLumitra::TColor TLumitra::ClockColor() const { return d->Engine.ClockColor(); }
-const TLumitra::TPicture *TLumitra::BackgroundImage() const { return &d->FBackgroundImage; }
+TLumitra::TColor TLumitra::ClockColorTColor() const { return d->Engine.ClockColor(); }
+const TLumitra::TPicture *TLumitra::BackgroundPicture() const { return &d->FBackgroundImage; }
+QString TLumitra::TimeZone() const { return d->FSampler.TimeZone(); }
 int TLumitra::ImageSourcePointX() const { return d->FImageSourcePointX; }
 int TLumitra::ImageSourcePointY() const { return d->FImageSourcePointY; }
 bool TLumitra::Stretched() const { return d->FStretched; }
 qint16 TLumitra::About() const { return d->FAbout; }
 
-QColor TLumitra::GetClockColor() const
+QColor TLumitra::ClockColor() const
 {
-    return TColorToQColor(ClockColor());
+    return TColorToQColor(ClockColorTColor());
 }
 
-QPixmap TLumitra::GetBackgroundImage() const
+QPixmap TLumitra::BackgroundImage() const
 {
     return d->FBackgroundImage.ToPixmap();
 }
 
-TLumitra::TThreadPriority TLumitra::GetPriority() const
+TLumitra::TThreadPriority TLumitra::Priority() const
 {
     return d->FThread->Priority();
+}
+
+QSize TLumitra::sizeHint() const
+{
+    return QSize(128, 128);
+}
+
+// The picture does not scale with the control: a smaller control crops it
+// around its centre. At 64 x 64 the digits facing the viewer (two to three
+// characters of the default ring, rows about 40 pixels tall with the default
+// tilt) are still whole; below that a layout would cut through them.
+QSize TLumitra::minimumSizeHint() const
+{
+    return QSize(64, 64);
 }
 
 void TLumitra::SetActive(bool Value)
@@ -300,6 +345,15 @@ void TLumitra::SetPriority(TThreadPriority Value)
     if (std::uint8_t(Value) == std::uint8_t(d->FThread->Priority()))
         return;
     d->FThread->SetPriority(Value);
+}
+
+void TLumitra::SetTimeZone(const QString &Value)
+{
+    if (Value == d->FSampler.TimeZone())
+        return;
+    d->FSampler.SetTimeZone(Value);
+    if (!d->FTimeSource)
+        Invalidate();
 }
 
 int TLumitra::Sine(int Degrees) const

@@ -1,12 +1,14 @@
 // TLumitra: a digital clock whose digits are dots standing in 3-D around a
 // ring or along a twisted ribbon, spinning, seen in perspective and shaded by
-// depth. Drop it on a form, set its properties, set Active to animate it.
+// depth. Drop it on a form or into a layout, set its properties, set Active
+// to animate it.
 #pragma once
 
 #include "TColor.h"
 #include "TCustomControl.h"
 #include "TThreadPriority.h"
 
+#include <QtCore/QString>
 #include <QtGui/QPixmap>
 #include <cstdint>
 #include <functional>
@@ -19,33 +21,103 @@ namespace LumitraHost {
 class TPicture;
 }
 
+// Units: the dot model is measured in model units; the projection puts a
+// model unit at the model's centre at 128 / ClockDistance pixels (the picture
+// does not scale with the control: a control smaller than the clock crops
+// it, a larger one leaves a margin). Angles are degrees.
+//
+// Published properties of the base, TCustomControl:
+//   Color        the background colour (the palette's window colour), filled
+//                before every frame; far dots fade toward it. Default: the
+//                parent's.
+//   ParentColor  true (the default) while Color follows the parent's colour;
+//                setting Color makes it false, setting it true again makes
+//                Color follow the parent once more.
 class LUMITRA_EXPORT TLumitra : public LumitraHost::TCustomControl
 {
     Q_OBJECT
     // Published properties, in the order in which a form writes and reads
     // them: Active first, before the properties that shape the clock.
+
+    // Whether the clock animates: true starts the worker, which asks for one
+    // frame per frame period; false stops it (the last frame stays). A clock
+    // that is hidden, minimised or of no area asks for no frames meanwhile.
+    // Default false.
     Q_PROPERTY(bool Active READ Active WRITE SetActive)
+    // Target frame rate in frames per second; the frame period is 1000 div
+    // the rate in milliseconds (26 gives 38 ms). Default 26. Zero or less
+    // reads back as given and paces at 55 ms; above 1000 the frames follow
+    // one another without a pause.
     Q_PROPERTY(int FramesPerSecond READ FramesPerSecond WRITE SetFramesPerSecond)
+    // The layout: csRingShapedClock (default), the characters stand around a
+    // ring; csTwistedClock, they run down a ribbon that twists PixelAngle
+    // degrees from one column to the next. A number that names neither is
+    // refused.
     Q_PROPERTY(TClockStyle ClockStyle READ ClockStyle WRITE SetClockStyle)
+    // hs24HourTime (default): "HH:MM:SS" with hours 00 to 23; hs12HourTime:
+    // hours 01 to 12 followed by an AM or PM mark.
     Q_PROPERTY(THourStyle ClockHourStyle READ ClockHourStyle WRITE SetClockHourStyle)
+    // Spacing of neighbouring dots, in steps of 16 model units. Default 24
+    // (384 units). Zero or less reads back as given and spaces dots 480
+    // units apart; above 1118481 the sizes overflow and the dots are
+    // undefined to look at (never unsafe).
     Q_PROPERTY(int PixDistance READ PixDistance WRITE SetPixDistance)
+    // Degrees between neighbouring columns: around the ring, or the twist
+    // from one column to the next on the ribbon. Default 6. Zero or less
+    // stores 6. Above 9 (ring, 24-hour time; 7 in 12-hour time) the text
+    // wraps past a full turn onto its own beginning.
     Q_PROPERTY(int PixelAngle READ PixelAngle WRITE SetPixelAngle)
+    // Radius of the ring in steps of 256 model units; the ring layout only.
+    // Default 24 (6144 units). Zero or less stores 24.
     Q_PROPERTY(int ClockRadius READ ClockRadius WRITE SetClockRadius)
+    // Distance from the viewer to the model's centre, in model units: larger
+    // is smaller and flatter. Default 15000. Zero or less stores 15000. It
+    // must exceed the model's reach (about 6300 units for the default ring,
+    // 7400 and 9700 for the ribbon in 24- and 12-hour time): dots at or
+    // behind the viewer are not drawn.
     Q_PROPERTY(int ClockDistance READ ClockDistance WRITE SetClockDistance)
+    // Spin about the horizontal (X), vertical (Y) and depth (Z) axes, in
+    // degrees per frame, fractions allowed down to 1/256 degree (finer parts are dropped). Defaults 0,
+    // -3.0 and 0. Values beyond a full turn are taken modulo 360 degrees.
+    // A rate that is not a finite number stands still.
     Q_PROPERTY(double RotX READ RotX WRITE SetRotX)
     Q_PROPERTY(double RotY READ RotY WRITE SetRotY)
     Q_PROPERTY(double RotZ READ RotZ WRITE SetRotZ)
+    // Start angles about the same axes in whole degrees; setting one turns
+    // the clock to it at once. Defaults 0, 0 and 30 (tilted in the screen
+    // plane); IRotZ = 90 lays the twisted ribbon flat. Values beyond a full
+    // turn are taken modulo 360.
     Q_PROPERTY(int IRotX READ IRotX WRITE SetIRotX)
     Q_PROPERTY(int IRotY READ IRotY WRITE SetIRotY)
     Q_PROPERTY(int IRotZ READ IRotZ WRITE SetIRotZ)
-    Q_PROPERTY(QColor ClockColor READ GetClockColor WRITE SetClockColor)
-    Q_PROPERTY(QPixmap BackgroundImage READ GetBackgroundImage WRITE SetBackgroundImage)
+    // Colour of the nearest dots; farther dots fade toward Color. Default
+    // #88FF55 (a light green).
+    Q_PROPERTY(QColor ClockColor READ ClockColor WRITE SetClockColor)
+    // A picture drawn behind the dots, copied in when set. Default none.
+    // Placed by Stretched and ImageSourcePointX/Y.
+    Q_PROPERTY(QPixmap BackgroundImage READ BackgroundImage WRITE SetBackgroundImage)
+    // A point of the picture, in its pixels. Default (0, 0): the picture is
+    // drawn whole. Otherwise the part of the picture from this point to
+    // (Width, Height) is scaled to fill the control, and Stretched has no
+    // effect; where that part lies outside the picture nothing is drawn of
+    // it.
     Q_PROPERTY(int ImageSourcePointX READ ImageSourcePointX WRITE SetImageSourcePointX)
     Q_PROPERTY(int ImageSourcePointY READ ImageSourcePointY WRITE SetImageSourcePointY)
+    // true: the picture is scaled to fill the control; false (default): it
+    // is drawn at its own size from the top-left corner, Color around it.
     Q_PROPERTY(bool Stretched READ Stretched WRITE SetStretched)
-    Q_PROPERTY(LumitraHost::TThreadPriority Priority READ GetPriority WRITE SetPriority)
-    // A version value (major in the high byte, minor in the low byte) for the
-    // design-time About editor; read-only and never written to a form.
+    // Scheduling priority of the animation thread, tpIdle (default) to
+    // tpTimeCritical. Reads back the level the thread really has: a level
+    // the system refuses leaves the previous one.
+    Q_PROPERTY(LumitraHost::TThreadPriority Priority READ Priority WRITE SetPriority)
+    // The time zone shown, as an IANA id ("Asia/Tokyo"). Default empty: the
+    // local time zone. An id the system does not know shows local time and
+    // reads back as given. Daylight-saving changes are followed. A time
+    // source set in code (SetTimeSource) takes precedence.
+    Q_PROPERTY(QString TimeZone READ TimeZone WRITE SetTimeZone)
+    // A version value (major in the high byte, minor in the low byte: 256
+    // is 1.0) for the design-time About editor; read-only and never written
+    // to a form.
     Q_PROPERTY(qint16 About READ About STORED false)
 
 public:
@@ -62,15 +134,21 @@ public:
 
     class TClockThread;
 
-    // Where the clock takes the local time from; the default (an empty
-    // function) is the local wall clock. Set it to show a fixed time or
-    // another clock. A source that throws is taken as giving no new time:
+    // Where the clock takes the time it shows from; the default (an empty
+    // function) is the wall clock of TimeZone. Set it to show a fixed time
+    // or another clock; it takes precedence over TimeZone. A source that throws is taken as giving no new time:
     // the frame shows the last time it gave.
     using TTimeSource = std::function<TDateTime()>;
 
     Q_INVOKABLE explicit TLumitra(QWidget *Parent = nullptr);
     ~TLumitra() override;
 
+    // The natural size is the declared 128 x 128; see minimumSizeHint.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // Each getter named like its property returns the property's type;
+    // host-typed forms carry their own names.
     bool Active() const;
     int FramesPerSecond() const;
     TClockStyle ClockStyle() const;
@@ -85,14 +163,17 @@ public:
     int IRotX() const;
     int IRotY() const;
     int IRotZ() const;
-    TColor ClockColor() const;
-    QColor GetClockColor() const;
-    QPixmap GetBackgroundImage() const;
-    const TPicture *BackgroundImage() const;
+    QColor ClockColor() const;
+    TColor ClockColorTColor() const;
+    QPixmap BackgroundImage() const;
+    // The picture itself, never null (it may hold no graphic).
+    const TPicture *BackgroundPicture() const;
     int ImageSourcePointX() const;
     int ImageSourcePointY() const;
     bool Stretched() const;
-    TThreadPriority GetPriority() const;
+    TThreadPriority Priority() const;
+    TThreadPriority GetPriority() const { return Priority(); }
+    QString TimeZone() const;
     qint16 About() const;
 
     void SetActive(bool Value);
@@ -118,6 +199,7 @@ public:
     void SetImageSourcePointY(int Value);
     void SetStretched(bool Value);
     void SetPriority(TThreadPriority Value);
+    void SetTimeZone(const QString &Value);
 
     // Qt-style spellings of the setters, which code generated from .ui files
     // calls.
@@ -141,6 +223,7 @@ public:
     void setImageSourcePointY(int V) { SetImageSourcePointY(V); }
     void setStretched(bool V) { SetStretched(V); }
     void setPriority(TThreadPriority V) { SetPriority(V); }
+    void setTimeZone(const QString &V) { SetTimeZone(V); }
 
     void SetTimeSource(TTimeSource Source);
 

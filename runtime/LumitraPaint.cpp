@@ -58,6 +58,7 @@ void TLumitra::Paint()
     }
     d->PrepareDiscs();
     d->Engine.Frame(d->SampleTime(), *C, Width(), Height());
+    d->AnnounceTime();
 }
 
 void TLumitra::WndProc(TMessage &Message)

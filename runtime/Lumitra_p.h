@@ -5,6 +5,7 @@
 #include "ClockThread.h"
 #include "Lumitra.h"
 #include "LumitraEngine.h"
+#include "LumitraTime.h"
 #include "TDiscCache.h"
 #include "TGraphics.h"
 
@@ -12,13 +13,25 @@
 #include <QtWidgets/QWidget>
 #include <memory>
 
+// Gives every TLumitra its screen-reader interface; idempotent.
+void InstallLumitraAccessibility();
+
 class LUMITRA_EXPORT TLumitraPrivate
 {
 public:
     TLumitraPrivate(TLumitra *Owner, LumitraHost::TColor Background);
 
-    // The last time the source gave; a source that throws leaves it.
+    TLumitra *const q;
+
+    static TLumitraPrivate *Of(TLumitra *Clock) { return Clock->d.get(); }
+
+    // The time to show: the time source's, else the wall clock of the time
+    // zone. A source that throws leaves the last time it gave.
     TLumitra::TDateTime SampleTime();
+    // The time the clock shows now, as a screen reader reads it.
+    QString TimeText();
+    // Tells a screen reader of the new time, once for each minute shown.
+    void AnnounceTime();
     // The discs for the engine's current ramp.
     void PrepareDiscs();
 
@@ -34,6 +47,13 @@ public:
     QPointer<QWidget> FWatchedWindow;
 
     TLumitra::TTimeSource FTimeSource;
+    TLumitraTimeSampler FSampler;
+    // The minute last announced to screen readers (days x 1440 + minute of
+    // the day); none before the first frame.
+    qint64 FAnnouncedMinute = -1;
+    bool FAnnounced = false;
+    // Announcements due so far; sent only while a screen reader listens.
+    unsigned FAnnouncements = 0;
     TLumitra::TDateTime FTime = 0.0;
     // Warned once that the time source threw.
     bool FTimeSourceFailed = false;

@@ -17,6 +17,10 @@ public:
     int &DotCount() { return E.FDotCount; }
     // The time the clock last sampled (at construction: then).
     double &Time() { return L.d->FTime; }
+    // Screen-reader announcements due so far, and the minute of the last
+    // (days x 1440 + minute of the day).
+    unsigned Announcements() const { return L.d->FAnnouncements; }
+    qint64 AnnouncedMinute() const { return L.d->FAnnouncedMinute; }
     int FrameDelay() const { return E.FFrameDelay.load(); }
     int &DotSpacing() { return E.FDotSpacing; }
     int &ShadeStep() { return E.FShadeStep; }

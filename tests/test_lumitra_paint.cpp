@@ -136,7 +136,7 @@ TEST(LumitraPaint, KeptSourceBitmapFollowsThePicture)
     Picture.SetImage(Gradient(256, 1, 50));
     Clock->SetBackgroundImage(&Picture);
     EXPECT_EQ(Render(*Clock).pixelColor(5, 5).blue(), 50) << "a new picture must not show the old one";
-    EXPECT_EQ(Probe.SourceRevision(), Clock->BackgroundImage()->Revision());
+    EXPECT_EQ(Probe.SourceRevision(), Clock->BackgroundPicture()->Revision());
 
     Clock->SetBackgroundImage(static_cast<const LumitraHost::TPicture *>(nullptr));
     EXPECT_EQ(Render(*Clock).pixelColor(5, 5), Background);
@@ -203,7 +203,7 @@ TEST(LumitraPaint, ColourNotificationsRebuildTheRamp)
     // Placed in a parent: the ramp blends toward the parent's colour.
     ClearRamp(Probe);
     Clock->setParent(&Parent);
-    EXPECT_EQ(Probe.ShadeColors()[0], Clock->ClockColor());
+    EXPECT_EQ(Probe.ShadeColors()[0], Clock->ClockColorTColor());
     EXPECT_EQ(Probe.ShadeColors()[64], TowardBlack);
 
     // The parent's colour, seen through ParentColor.
@@ -232,7 +232,7 @@ TEST(LumitraPaint, ColourNotificationsRebuildTheRamp)
         Probe.WndProc(Message);
         const bool Colour = Msg != 0xB00Au;
         EXPECT_EQ(Probe.ShadeColors()[64], Colour ? TowardWhite : TColor(0));
-        EXPECT_EQ(Probe.ShadeColors()[0], Colour ? Clock->ClockColor() : TColor(0));
+        EXPECT_EQ(Probe.ShadeColors()[0], Colour ? Clock->ClockColorTColor() : TColor(0));
     }
 }
 

@@ -64,17 +64,17 @@ TEST(LumitraDefaults, StateAfterConstruction)
     EXPECT_EQ(P.AngleX(), 0);
     EXPECT_EQ(P.AngleY(), 0);
     EXPECT_EQ(P.AngleZ(), 7680);
-    EXPECT_EQ(C.ClockColor(), MakeTColor(0x55FF88));
-    EXPECT_EQ(C.GetClockColor(), QColor(136, 255, 85));
+    EXPECT_EQ(C.ClockColorTColor(), MakeTColor(0x55FF88));
+    EXPECT_EQ(C.ClockColor(), QColor(136, 255, 85));
     EXPECT_EQ(C.ImageSourcePointX(), 0);
     EXPECT_EQ(C.ImageSourcePointY(), 0);
     EXPECT_FALSE(C.Stretched());
     EXPECT_EQ(C.About(), 256);
     EXPECT_EQ(C.GetPriority(), LumitraHost::tpIdle);
     EXPECT_EQ(P.DotCount(), 0);
-    ASSERT_NE(C.BackgroundImage(), nullptr);
-    EXPECT_EQ(C.BackgroundImage()->Graphic(), nullptr);
-    EXPECT_TRUE(C.GetBackgroundImage().isNull());
+    ASSERT_NE(C.BackgroundPicture(), nullptr);
+    EXPECT_EQ(C.BackgroundPicture()->Graphic(), nullptr);
+    EXPECT_TRUE(C.BackgroundImage().isNull());
     EXPECT_EQ(C.Canvas()->Brush().Style(), LumitraHost::bsClear);
     EXPECT_TRUE(C.ParentColor());
     // The time of construction, not zero.
@@ -115,6 +115,8 @@ TEST(LumitraMetaObject, PublishedPropertiesInOrderWithDefaults)
         {"Stretched", QMetaType::fromType<bool>(), false},
         {"Priority", QMetaType::fromType<LumitraHost::TThreadPriority>(),
          QVariant::fromValue(LumitraHost::tpIdle)},
+        // After Priority, so that forms written before it load unchanged.
+        {"TimeZone", QMetaType::fromType<QString>(), QString()},
         {"About", QMetaType::fromType<qint16>(), QVariant::fromValue(qint16(256))},
     };
     const QMetaObject &M = TLumitra::staticMetaObject;
@@ -273,7 +275,7 @@ TEST(LumitraShadeRamp, BuiltAtConstruction)
         const TColor Far = P.ShadeColors()[TLumitraEngine::RampSize - 1];
         EXPECT_EQ(P.ShadeColors()[0], MakeTColor(0x55FF88));
         EXPECT_NE(Far, MakeTColor(0));
-        EXPECT_TRUE(Blends(Far, C.ClockColor(), C.Color()));
+        EXPECT_TRUE(Blends(Far, C.ClockColorTColor(), C.Color()));
         std::vector<TColor> Built(P.ShadeColors(), P.ShadeColors() + TLumitraEngine::RampSize);
         P.SetColor();
         EXPECT_EQ(Built, std::vector<TColor>(P.ShadeColors(), P.ShadeColors() + TLumitraEngine::RampSize));
@@ -287,7 +289,7 @@ TEST(LumitraShadeRamp, BuiltAtConstruction)
         TLumitra C(&Parent);
         TLumitraProbe P(C);
         EXPECT_EQ(C.Color(), MakeTColor(0xC80000));
-        EXPECT_TRUE(Blends(P.ShadeColors()[TLumitraEngine::RampSize - 1], C.ClockColor(), MakeTColor(0xC80000)));
+        EXPECT_TRUE(Blends(P.ShadeColors()[TLumitraEngine::RampSize - 1], C.ClockColorTColor(), MakeTColor(0xC80000)));
         EXPECT_GT(LumitraHost::BlueOf(P.ShadeColors()[TLumitraEngine::RampSize - 1]), 85);
     }
 }
@@ -418,7 +420,7 @@ TEST(LumitraSetters, ValuesStoredAsGiven)
     EXPECT_EQ(C.ImageSourcePointY(), INT_MIN);
     // Any colour is kept, including the high byte.
     C.SetClockColor(MakeTColor(0x80000005));
-    EXPECT_EQ(C.ClockColor(), MakeTColor(0x80000005));
+    EXPECT_EQ(C.ClockColorTColor(), MakeTColor(0x80000005));
     C.SetPriority(LumitraHost::tpTimeCritical);
     EXPECT_EQ(C.GetPriority(), LumitraHost::tpTimeCritical);
     C.SetActive(true);
@@ -441,10 +443,10 @@ TEST(LumitraSetters, BackgroundImageIsCopied)
         Image.fill(Qt::blue);
         Source.SetImage(Image);
     }
-    ASSERT_NE(C.BackgroundImage()->Graphic(), nullptr);
-    EXPECT_EQ(C.BackgroundImage()->Graphic()->Image().pixelColor(0, 0), QColor(Qt::red));
+    ASSERT_NE(C.BackgroundPicture()->Graphic(), nullptr);
+    EXPECT_EQ(C.BackgroundPicture()->Graphic()->Image().pixelColor(0, 0), QColor(Qt::red));
     C.SetBackgroundImage(static_cast<const LumitraHost::TPicture *>(nullptr));
-    EXPECT_EQ(C.BackgroundImage()->Graphic(), nullptr);
+    EXPECT_EQ(C.BackgroundPicture()->Graphic(), nullptr);
 }
 
 // Counts the paints a clock shown on the offscreen platform really gets.

@@ -138,6 +138,23 @@ TEST(LumitraRender, BackgroundImageFromAFile)
     EXPECT_EQ(Image.pixelColor(20, 5), QColor(0, 0, 0));
 }
 
+// Without --time the first frame shows now in the clock's zone; --time wins
+// over it. An id the system does not know is accepted (local time).
+TEST(LumitraRender, TimeZoneShowsWhenNoTimeIsGiven)
+{
+    const auto Trace = [](const QStringList &Args) {
+        const TRun R = Render(QStringList{"--trace", "--set", "IRotZ=0", "--set", "RotY=0"} + Args);
+        EXPECT_EQ(R.Status, 0) << R.Err.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(R.Out.isEmpty());
+        return R.Out;
+    };
+    // Nineteen hours apart: never the same picture.
+    EXPECT_NE(Trace({"--set", "TimeZone=Asia/Tokyo"}), Trace({"--set", "TimeZone=Pacific/Honolulu"}));
+    Trace({"--set", "TimeZone=No/Such_Zone"});
+    Trace({"--set", "TimeZone="});
+    EXPECT_EQ(Trace({"--set", "TimeZone=Asia/Tokyo", "--time", "10:00:00"}), Trace({"--time", "10:00:00"}));
+}
+
 TEST(LumitraRender, ErrorsNameTheCulpritAndExitWithTwo)
 {
     const struct

@@ -1,6 +1,11 @@
 // An application's view of the clock: a TLumitra inside a window, every
-// published property written by name and read back.
+// published property written by name and read back. Built once with each
+// way of including the clock.
+#ifdef LUMITRA_CONSUMER_ANGLE_INCLUDE
+#include <Lumitra/Lumitra.h>
+#else
 #include "Lumitra.h"
+#endif
 
 #include <QtCore/QMetaProperty>
 #include <QtWidgets/QApplication>
@@ -65,6 +70,7 @@ int main(int argc, char **argv)
         {"ImageSourcePointY", 4},
         {"Stretched", true},
         {"Priority", QVariant::fromValue(LumitraHost::tpHigher)},
+        {"TimeZone", QString("Asia/Tokyo")},
     };
 
     // Every published property is covered here: About, which cannot be

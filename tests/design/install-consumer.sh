@@ -30,11 +30,15 @@ echo "install-consumer: installing $build into $stage"
 DESTDIR=$stage cmake --install "$build" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "install failed"; }
 
 for f in "$libdir/libLumitraRLib.so.1.0.1.7" "$libdir/libLumitraRLib.so.1" "$libdir/libLumitraRLib.so" \
-         include/Lumitra/Lumitra.h include/Lumitra/TCustomControl.h \
          "$libdir/cmake/Lumitra/LumitraConfig.cmake" "$libdir/cmake/Lumitra/LumitraConfigVersion.cmake" \
          "$libdir/cmake/Lumitra/LumitraTargets.cmake" "$libdir/pkgconfig/lumitra.pc" bin/lumitra-demo; do
     [[ -e "$root/$f" ]] || fail "missing $prefix/$f"
 done
+# Only what an application includes: the clock's header and the host headers
+# it needs, nothing else.
+headers=$(cd "$root/include" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+[[ "$headers" == "Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h " ]] \
+    || fail "installed headers: $headers"
 plugin=$stage$plugindir/libLumitraDLib.so
 [[ -f "$plugin" ]] || fail "missing $plugindir/libLumitraDLib.so"
 readelf -d "$root/$libdir/libLumitraRLib.so.1.0.1.7" | grep -q 'SONAME.*\[libLumitraRLib.so.1\]' || fail "wrong SONAME"
@@ -51,10 +55,17 @@ done
 export PKG_CONFIG_PATH=$root/$libdir/pkgconfig
 [[ "$(pkg-config --modversion lumitra)" == "1.0.1.7" ]] || fail "pkg-config version"
 grep -q '^Description: Lumitra Runtime Library$' "$root/$libdir/pkgconfig/lumitra.pc" || fail "pkg-config description"
-[[ "$(realpath "$(pkg-config --variable=includedir lumitra)")" == "$root/include/Lumitra" ]] \
+[[ "$(realpath "$(pkg-config --variable=includedir lumitra)")" == "$root/include" ]] \
     || fail "pkg-config include folder: $(pkg-config --variable=includedir lumitra)"
 [[ "$(realpath "$(pkg-config --variable=libdir lumitra)")" == "$root/$libdir" ]] \
     || fail "pkg-config library folder: $(pkg-config --variable=libdir lumitra)"
+
+# Both ways of including the clock compile with pkg-config's flags alone.
+for form in '<Lumitra/Lumitra.h>' '"Lumitra.h"'; do
+    printf '#include %s\nint main() { return TLumitra::staticMetaObject.propertyCount() > 0 ? 0 : 1; }\n' "$form" \
+        | c++ -std=c++20 -fPIC -fsyntax-only $(pkg-config --cflags lumitra) -x c++ - \
+        || fail "#include $form does not compile with pkg-config's flags"
+done
 
 if [[ -n "$pydir" && -n "$python" ]] && ls "$build"/python/site/Lumitra*.so >/dev/null 2>&1; then
     echo "install-consumer: the Python module from $pydir"
@@ -108,15 +119,23 @@ QML
     [[ $rc -eq 3 ]] || { cat "$tmp/qml.log"; fail "the installed QML module does not load (exit $rc)"; }
 fi
 
-echo "install-consumer: building the consumer project"
 flags=()
 if [[ -n "$sanitize" ]]; then
     flags=("-DCMAKE_CXX_FLAGS=-fsanitize=$sanitize" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$sanitize")
 fi
-cmake -S "$consumer" -B "$tmp/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$root" "${flags[@]}" >"$tmp/consumer.log" 2>&1 \
-    || { cat "$tmp/consumer.log"; fail "consumer configure failed"; }
-cmake --build "$tmp/consumer" >>"$tmp/consumer.log" 2>&1 || { cat "$tmp/consumer.log"; fail "consumer build failed"; }
-"$tmp/consumer/lumitra-consumer" || fail "consumer run failed"
+# The form's project includes "Lumitra.h" (as Designer writes it); the
+# application project includes <Lumitra/Lumitra.h>.
+app=$(cd "$(dirname "$0")/../consumer" && pwd)
+n=0
+for project in "$consumer" "$app -DLUMITRA_CONSUMER_ANGLE_INCLUDE=ON"; do
+    read -r src extra <<<"$project"
+    out=$tmp/consumer-$((n += 1))
+    echo "install-consumer: building $src ${extra:-}"
+    cmake -S "$src" -B "$out" -G Ninja -DCMAKE_PREFIX_PATH="$root" ${extra:-} "${flags[@]}" >"$tmp/consumer.log" 2>&1 \
+        || { cat "$tmp/consumer.log"; fail "consumer configure failed ($src)"; }
+    cmake --build "$out" >>"$tmp/consumer.log" 2>&1 || { cat "$tmp/consumer.log"; fail "consumer build failed ($src)"; }
+    "$out/lumitra-consumer" || fail "consumer run failed ($src)"
+done
 
 echo "install-consumer: uninstalling"
 DESTDIR=$stage cmake --build "$build" --target uninstall >"$tmp/uninstall.log" || { cat "$tmp/uninstall.log"; fail "uninstall failed"; }

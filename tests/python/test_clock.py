@@ -34,20 +34,22 @@ PROPERTIES = [
     ("IRotX", "IRotX", 10, 10),
     ("IRotY", "IRotY", 283, 283),
     ("IRotZ", "IRotZ", 45, 45),
-    ("ClockColor", "GetClockColor", QColor(255, 16, 32), QColor(255, 16, 32)),
+    ("ClockColor", "ClockColor", QColor(255, 16, 32), QColor(255, 16, 32)),
     ("ImageSourcePointX", "ImageSourcePointX", 3, 3),
     ("ImageSourcePointY", "ImageSourcePointY", -4, -4),
     ("Stretched", "Stretched", True, True),
-    ("Priority", "GetPriority", Prio.tpLowest, Prio.tpLowest),
+    ("Priority", "Priority", Prio.tpLowest, Prio.tpLowest),
+    ("TimeZone", "TimeZone", "Asia/Tokyo", "Asia/Tokyo"),
+    ("TimeZone", "TimeZone", "No/Such_Zone", "No/Such_Zone"),
 ]
 
 DEFAULTS = {
     "Active": False, "FramesPerSecond": 26, "ClockStyle": Style.csRingShapedClock,
     "ClockHourStyle": Hour.hs24HourTime, "PixDistance": 24, "PixelAngle": 6,
     "ClockRadius": 24, "ClockDistance": 15000, "RotX": 0.0, "RotY": -3.0, "RotZ": 0.0,
-    "IRotX": 0, "IRotY": 0, "IRotZ": 30, "GetClockColor": QColor(0x88, 0xFF, 0x55),
+    "IRotX": 0, "IRotY": 0, "IRotZ": 30, "ClockColor": QColor(0x88, 0xFF, 0x55),
     "ImageSourcePointX": 0, "ImageSourcePointY": 0, "Stretched": False,
-    "GetPriority": Prio.tpIdle, "About": 256,
+    "Priority": Prio.tpIdle, "GetPriority": Prio.tpIdle, "TimeZone": "", "About": 256,
 }
 
 
@@ -81,7 +83,7 @@ def test_background_image_is_copied_in(clock):
     picture.fill(QColor("red"))
     clock.setBackgroundImage(picture)
     picture.fill(QColor("blue"))
-    kept = clock.GetBackgroundImage()
+    kept = clock.BackgroundImage()
     assert kept.size() == picture.size()
     assert kept.toImage().pixelColor(0, 0) == QColor("red")
     assert clock.property("BackgroundImage").size() == picture.size()

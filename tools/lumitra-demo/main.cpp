@@ -18,6 +18,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
+#include <QtCore/QTimeZone>
+#include <QtCore/QTimeZone>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QFileDialog>
@@ -181,6 +183,20 @@ private:
         }
         case QMetaType::QPixmap:
             return PictureChooser(P);
+        case QMetaType::QString: {
+            // Time zones: the system's ids to pick from, or any text.
+            auto *Box = new QComboBox;
+            Box->setEditable(true);
+            Box->setInsertPolicy(QComboBox::NoInsert);
+            Box->addItem(QString());
+            if (Name == QLatin1String("TimeZone")) {
+                for (const QByteArray &Id : QTimeZone::availableTimeZoneIds())
+                    Box->addItem(QString::fromUtf8(Id));
+            }
+            connect(Box, &QComboBox::textActivated, this, [=, this](const QString &Text) { Write(P, Text); });
+            FRefresh.push_back([=, this] { Box->setCurrentText(P.read(FClock).toString()); });
+            return Box;
+        }
         default:
             return new QLabel(QStringLiteral("(not editable here)"));
         }

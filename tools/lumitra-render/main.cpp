@@ -4,6 +4,7 @@
 #include "DateUtils.h"
 #include "Lumitra.h"
 #include "LumitraEngine.h"
+#include "LumitraTime.h"
 #include "TCanvas.h"
 
 #include <QtCore/QBuffer>
@@ -50,8 +51,11 @@ const char *const Usage =
     "                      enumerations by value name (csTwistedClock, hs12HourTime,\n"
     "                      tpLowest ...), colours as #RRGGBB, booleans true/false,\n"
     "                      numbers as such, BackgroundImage=FILE; Color=#RRGGBB\n"
-    "                      sets the control's background colour\n"
-    "  --time HH:MM:SS[.zzz]  local time at the first frame (default: now)\n"
+    "                      sets the control's background colour; TimeZone=ID\n"
+    "                      (an IANA id such as Asia/Tokyo) shows that zone's\n"
+    "                      time when --time is not given\n"
+    "  --time HH:MM:SS[.zzz]  time shown at the first frame (default: now, in\n"
+    "                      the clock's TimeZone); it wins over TimeZone\n"
     "  --frames N          number of frames to render (default 1)\n"
     "  --step-ms MS        time between frames (default: the frame period,\n"
     "                      1000 div FramesPerSecond, or 55)\n"
@@ -397,6 +401,9 @@ void SetProperty(TLumitra &Clock, const QString &Name, const QString &Text)
         case QMetaType::QPixmap:
             Value = QPixmap::fromImage(ReadImage(Text, N));
             break;
+        case QMetaType::QString:
+            Value = Text;
+            break;
         default:
             Fail("property '" + N + "' cannot be set from the command line");
         }
@@ -452,7 +459,9 @@ int main(int argc, char **argv)
     long long StartMs = O.TimeMs;
     double StartDay = std::floor(LumitraHost::Now());
     if (!O.TimeGiven) {
-        const LumitraHost::TDateTime NowValue = LumitraHost::Now();
+        TLumitraTimeSampler Sampler;
+        Sampler.SetTimeZone(Clock.TimeZone());
+        const LumitraHost::TDateTime NowValue = Sampler.Now();
         StartDay = std::floor(NowValue);
         StartMs = LumitraHost::MilliSecondOfTheDay(NowValue);
     }

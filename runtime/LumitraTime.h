@@ -1,0 +1,55 @@
+// The clock's time of day, shared by every front (widget, Qt Quick item):
+// sampling "now" in a time zone cheaply enough to do on every frame, and the
+// text of a shown time for screen readers. Qt Core only.
+#pragma once
+
+#include "HostGlobal.h"
+
+#include <QtCore/QString>
+#include <QtCore/QTimeZone>
+
+// Samples the wall-clock time of one time zone as a day count (days since
+// 1899-12-30, the time of day as the fraction). The zone's offset from UTC is
+// looked up once and again only when it may have changed: for the local zone
+// at most once a second (the system zone may be changed at any time, and
+// asking the C library about it costs a file-system call), for a named zone
+// when its next transition is reached. In between a sample is the real-time
+// clock plus the cached offset.
+class LUMITRA_EXPORT TLumitraTimeSampler
+{
+public:
+    using TDateTime = double;
+    // Milliseconds since 1970-01-01 UTC.
+    using TEpochClock = qint64 (*)();
+
+    // Clock: where "now" comes from; null is the system's real-time clock.
+    explicit TLumitraTimeSampler(TEpochClock Clock = nullptr);
+
+    // An IANA id such as "Asia/Tokyo"; empty is the local zone. An id the
+    // system does not know shows local time as well, and still reads back
+    // as given.
+    void SetTimeZone(const QString &Id);
+    QString TimeZone() const { return FId; }
+    // The id names a zone the system knows (false for the local zone).
+    bool ZoneKnown() const { return FZone.isValid(); }
+
+    TDateTime Now();
+    // The wall-clock time in the zone at an instant.
+    TDateTime At(qint64 EpochMs);
+
+private:
+    void Refresh(qint64 EpochMs);
+
+    TEpochClock FClock;
+    QString FId;
+    QTimeZone FZone;
+    // The cached offset holds for FValidFrom <= ms < FValidUntil.
+    qint64 FValidFrom = 0;
+    qint64 FValidUntil = 0;
+    qint64 FOffsetMs = 0;
+};
+
+// The time a clock shows as text: "10:08:30" in 24-hour time, "10:08:30 PM"
+// in 12-hour time (hours 1 to 12, midnight is 12 AM), two digits per field as
+// on the dial. Fields outside their ranges are folded into them.
+LUMITRA_EXPORT QString LumitraTimeText(int Hour, int Minute, int Second, bool TwelveHour);

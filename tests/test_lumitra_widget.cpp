@@ -1,0 +1,133 @@
+// The clock among other Qt widgets: its size in layouts, what screen readers
+// learn of it, and the time zone it shows.
+#include "DateUtils.h"
+#include "Lumitra.h"
+#include "LumitraProbe.h"
+#include "LumitraTime.h"
+
+#include <QtCore/QTimeZone>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using LumitraHost::TDateTime;
+
+TDateTime At(int H, int M, int S) { return 46000.0 + (H * 3600 + M * 60 + S) / 86400.0; }
+
+} // namespace
+
+TEST(LumitraLayout, NaturalSizeInBoxLayoutsAndAFloorWhenSqueezed)
+{
+    for (const bool Horizontal : {true, false}) {
+        SCOPED_TRACE(Horizontal ? "QHBoxLayout" : "QVBoxLayout");
+        QWidget Window;
+        QBoxLayout *Layout = Horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout(&Window))
+                                        : static_cast<QBoxLayout *>(new QVBoxLayout(&Window));
+        auto *Clock = new TLumitra;
+        Layout->addWidget(new QLabel(QStringLiteral("Time:")));
+        Layout->addWidget(Clock);
+        EXPECT_EQ(Clock->sizeHint(), QSize(128, 128));
+        EXPECT_EQ(Clock->minimumSizeHint(), QSize(64, 64));
+        Window.show();
+        Window.adjustSize();
+        EXPECT_EQ(Clock->size(), QSize(128, 128));
+        // Squeezed as far as the layout lets the window go.
+        Window.resize(1, 1);
+        EXPECT_GE(Clock->width(), 64);
+        EXPECT_GE(Clock->height(), 64);
+    }
+}
+
+// A screen reader's view of the clock, through Qt's accessibility API.
+TEST(LumitraAccessibility, RoleNameAndTheTimeShown)
+{
+    TLumitra Clock;
+    TDateTime Time = At(22, 8, 30);
+    Clock.SetTimeSource([&] { return Time; });
+    QAccessibleInterface *Face = QAccessible::queryAccessibleInterface(&Clock);
+    ASSERT_NE(Face, nullptr);
+    EXPECT_EQ(Face->role(), QAccessible::Clock);
+    EXPECT_EQ(Face->text(QAccessible::Name), QStringLiteral("Clock"));
+    Clock.setAccessibleName(QStringLiteral("Departure time"));
+    EXPECT_EQ(Face->text(QAccessible::Name), QStringLiteral("Departure time"));
+
+    EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("22:08:30"));
+    Clock.SetClockHourStyle(TLumitra::hs12HourTime);
+    EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("10:08:30 PM"));
+    // Current when asked, with no frame painted in between.
+    Time = At(0, 0, 5);
+    EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("12:00:05 AM"));
+}
+
+// Frames at a steady pace over simulated time: one announcement per new
+// minute shown, whatever the frame rate. Qt hands announcements to an update
+// handler only while a platform accessibility bridge is active, which the
+// offscreen platform never is: the clock's own count is read instead.
+TEST(LumitraAccessibility, AnnouncesAtMostOnceAMinute)
+{
+    struct Case
+    {
+        int StepMs;
+        int Frames;
+        unsigned Expected;
+    };
+    const Case Cases[] = {
+        {38, 1500, 0},   // 57 s from 10:00:01: still 10:00
+        {38, 1600, 1},   // 60.8 s: 10:01 once, not on every frame of it
+        {1000, 300, 5},  // five minutes, a frame a second
+        {15000, 40, 9},  // to 10:09:46, a frame every 15 s
+        {-1000, 120, 2}, // a clock running back: 09:59, 09:58
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.StepMs);
+        TLumitra Clock;
+        TLumitraProbe Probe(Clock);
+        int Frame = 0;
+        Clock.SetTimeSource([&] { return At(10, 0, 1) + double(Frame) * C.StepMs / LumitraHost::MSecsPerDay; });
+        QImage Image(128, 128, QImage::Format_ARGB32_Premultiplied);
+        for (Frame = 0; Frame < C.Frames; ++Frame)
+            Clock.RenderTo(&Image);
+        EXPECT_EQ(Probe.Announcements(), C.Expected);
+        const int LastMinute = 600 + int(std::floor((1 + (C.Frames - 1) * double(C.StepMs) / 1000) / 60));
+        EXPECT_EQ(Probe.AnnouncedMinute(), 46000 * 1440 + LastMinute);
+    }
+}
+
+TEST(LumitraTimeZone, ShowsTheZoneUnlessATimeSourceIsSet)
+{
+    TLumitra Clock;
+    QAccessibleInterface *Face = QAccessible::queryAccessibleInterface(&Clock);
+    const auto ShownHour = [&] { return Face->text(QAccessible::Value).left(2).toInt(); };
+    const auto HourIn = [](const QTimeZone &Zone) {
+        return QDateTime::currentDateTimeUtc().toTimeZone(Zone).time().hour();
+    };
+    const QTimeZone Tokyo("Asia/Tokyo"), Honolulu("Pacific/Honolulu");
+    // The hour may turn between the two readings: then a second try agrees.
+    const auto Agrees = [&](const QTimeZone &Zone) {
+        for (int Try = 0; Try < 2; ++Try) {
+            if (ShownHour() == HourIn(Zone))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_EQ(Clock.TimeZone(), QString());
+    Clock.setProperty("TimeZone", QStringLiteral("Asia/Tokyo"));
+    EXPECT_EQ(Clock.TimeZone(), QStringLiteral("Asia/Tokyo"));
+    EXPECT_TRUE(Agrees(Tokyo));
+    Clock.SetTimeZone(QStringLiteral("Pacific/Honolulu"));
+    EXPECT_TRUE(Agrees(Honolulu));
+    Clock.SetTimeZone(QStringLiteral("Mars/Olympus_Mons"));
+    EXPECT_EQ(Clock.property("TimeZone").toString(), QStringLiteral("Mars/Olympus_Mons"));
+    EXPECT_TRUE(Agrees(QTimeZone::systemTimeZone()));
+
+    Clock.SetTimeZone(QStringLiteral("Asia/Tokyo"));
+    Clock.SetTimeSource([] { return At(7, 30, 0); });
+    EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("07:30:00"));
+    Clock.SetTimeSource({});
+    EXPECT_TRUE(Agrees(Tokyo));
+}
