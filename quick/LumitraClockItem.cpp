@@ -3,6 +3,7 @@
 #include "ZoneTime.h"
 
 #include "LumitraEngine.h"
+#include "LumitraTime.h"
 #include "LumitraVersion.h"
 #include "TCanvas.h"
 #include "TDiscCache.h"
@@ -129,8 +130,8 @@ public:
     bool Stretched = false;
     bool Active = false;
 
-    QString ZoneName;
-    QTimeZone Zone;
+    // "Now" in timeZone without a zone lookup per frame.
+    TLumitraTimeSampler Sampler;
     TLumitraClockItem::TTimeSource Source;
     double Time = 0.0;
     bool SourceFailed = false;
@@ -195,7 +196,7 @@ void TLumitraClockItemPrivate::WatchWindow(QQuickWindow *W)
 double TLumitraClockItemPrivate::SampleTime()
 {
     if (!Source) {
-        Time = ZoneWallTime(Zone, QDateTime::currentDateTimeUtc());
+        Time = Sampler.Now();
         return Time;
     }
     // A frame runs inside Qt, which no exception may cross.
@@ -355,7 +356,7 @@ QUrl TLumitraClockItem::backgroundImage() const { return d->PictureUrl; }
 int TLumitraClockItem::imageSourcePointX() const { return d->SourceX; }
 int TLumitraClockItem::imageSourcePointY() const { return d->SourceY; }
 bool TLumitraClockItem::stretched() const { return d->Stretched; }
-QString TLumitraClockItem::timeZone() const { return d->ZoneName; }
+QString TLumitraClockItem::timeZone() const { return d->Sampler.TimeZone(); }
 int TLumitraClockItem::about() const { return LumitraVersionMajor << 8 | LumitraVersionMinor; }
 quint64 TLumitraClockItem::FrameCount() const { return d->Frames; }
 QString TLumitraClockItem::DisplayedTime() const { return d->Displayed; }
@@ -481,15 +482,11 @@ void TLumitraClockItem::setStretched(bool Value)
 
 void TLumitraClockItem::setTimeZone(const QString &Value)
 {
-    if (Value == d->ZoneName)
+    if (Value == d->Sampler.TimeZone())
         return;
-    d->ZoneName = Value;
-    d->Zone = QTimeZone();
-    if (!Value.isEmpty()) {
-        d->Zone = QTimeZone(Value.toUtf8());
-        if (!d->Zone.isValid())
-            qmlWarning(this) << "timeZone: unknown zone " << Value << "; the clock shows local time";
-    }
+    d->Sampler.SetTimeZone(Value);
+    if (!Value.isEmpty() && !d->Sampler.ZoneKnown())
+        qmlWarning(this) << "timeZone: unknown zone " << Value << "; the clock shows local time";
     d->RequestFrame();
     emit timeZoneChanged();
 }

@@ -1,5 +1,5 @@
-// The wall-clock time of a time zone, and the time as read out. Kept apart so
-// that a shared sampler can take their place.
+// The wall-clock time of a time zone at an instant, and the time as read
+// out, over the runtime's shared sampler and text.
 #pragma once
 
 #include "LumitraQuickGlobal.h"
