@@ -62,6 +62,26 @@ foreach(tool lumitra-demo lumitra-render)
     endif()
 endforeach()
 
+# The QML module Lumitra: its library beside LumitraRLib, the plugin with
+# qmldir and type description in Qt's QML folder for the default prefix, or
+# under <prefix>/lib/qt6/qml (set QML_IMPORT_PATH to it then).
+if(TARGET LumitraQuick)
+    if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+        set(LUMITRA_DEFAULT_QML_DIR ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML})
+    else()
+        set(LUMITRA_DEFAULT_QML_DIR ${CMAKE_INSTALL_LIBDIR}/qt6/qml)
+    endif()
+    set(LUMITRA_QML_INSTALL_DIR ${LUMITRA_DEFAULT_QML_DIR} CACHE PATH
+        "Where the QML module Lumitra is installed (relative paths are under the install prefix)")
+    # RUNPATH is not inherited: the library finds LumitraRLib beside it.
+    lumitra_origin_rpath(LumitraQuick ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS LumitraQuick LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    lumitra_origin_rpath(LumitraQuickPlugin ${LUMITRA_QML_INSTALL_DIR}/Lumitra)
+    install(TARGETS LumitraQuickPlugin LIBRARY DESTINATION ${LUMITRA_QML_INSTALL_DIR}/Lumitra)
+    install(FILES ${LUMITRA_QML_BUILD_DIR}/Lumitra/qmldir ${LUMITRA_QML_BUILD_DIR}/Lumitra/LumitraQuick.qmltypes
+        DESTINATION ${LUMITRA_QML_INSTALL_DIR}/Lumitra)
+endif()
+
 # Folders the uninstall never removes, even when empty: the prefix's
 # standard folders and Qt's plugin folder, which may hold other things.
 set(LUMITRA_KEEP_DIRS ${CMAKE_INSTALL_PREFIX})
@@ -83,6 +103,9 @@ if(TARGET LumitraPython)
     else()
         list(APPEND LUMITRA_KEEP_DIRS ${CMAKE_INSTALL_PREFIX}/${LUMITRA_PYTHON_INSTALL_DIR})
     endif()
+endif()
+if(TARGET LumitraQuick AND IS_ABSOLUTE "${LUMITRA_QML_INSTALL_DIR}")
+    list(APPEND LUMITRA_KEEP_DIRS ${LUMITRA_QML_INSTALL_DIR})
 endif()
 list(JOIN LUMITRA_KEEP_DIRS "|" LUMITRA_KEEP_DIRS)
 

@@ -29,6 +29,8 @@ void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2, int DiscIndex)
 {
     if (FObserver)
         FObserver(X1, Y1, X2, Y2, FBrush.Color());
+    if (FDiscObserver)
+        FDiscObserver(X1, Y1, X2, Y2, FBrush.Color(), DiscIndex);
     if (!FPainter)
         return;
     const long long W = (long long)X2 - X1, H = (long long)Y2 - Y1;

@@ -53,6 +53,9 @@ public:
     // Sees every Ellipse call with its rectangle and brush colour; used by
     // the trace of the command-line renderer and by tests.
     using EllipseObserver = std::function<void(int X1, int Y1, int X2, int Y2, TColor BrushColor)>;
+    // The same, with the entry of the prepared discs' colours the dot was
+    // drawn with (-1 for none): for fronts that draw the discs themselves.
+    using DiscObserver = std::function<void(int X1, int Y1, int X2, int Y2, TColor BrushColor, int DiscIndex)>;
 
     TCanvas() = default;
     TCanvas(const TCanvas &) = delete;
@@ -74,6 +77,7 @@ public:
     void SetSourceImage(const QImage *Value) { FImage = Value; }
 
     void SetEllipseObserver(EllipseObserver Value) { FObserver = std::move(Value); }
+    void SetDiscObserver(DiscObserver Value) { FDiscObserver = std::move(Value); }
     // Prepared discs that Ellipse may draw from; not owned, may be null.
     void SetDiscs(TDiscCache *Value) { FDiscs = Value; }
 
@@ -96,6 +100,7 @@ private:
     QPainter *FPainter = nullptr;
     const QImage *FImage = nullptr;
     EllipseObserver FObserver;
+    DiscObserver FDiscObserver;
     TDiscCache *FDiscs = nullptr;
 };
 

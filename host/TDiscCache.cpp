@@ -198,6 +198,23 @@ void TDiscCache::Rasterise(int Scale)
     }
     Atlas.setDevicePixelRatio(FScale);
     FAtlas = std::move(Atlas);
+    ++FAtlasRevision;
+}
+
+const QImage &TDiscCache::Atlas(int Scale)
+{
+    Scale = std::clamp(Scale, 1, MaxScale);
+    if (FCount > 0 && (FAtlas.isNull() || Scale != FScale))
+        Rasterise(Scale);
+    return FAtlas;
+}
+
+QRect TDiscCache::AtlasCell(int Diameter, int Index) const
+{
+    if (FAtlas.isNull() || Index < 0 || Index >= FCount || Diameter < MinDiameter || Diameter > MaxDiameter)
+        return {};
+    const int Side = FScale * Diameter;
+    return QRect(Index * Side, FBandTop[Diameter], Side, Side);
 }
 
 bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, int Index, TColor Color)

@@ -39,6 +39,17 @@ public:
     // a huge one that can show is drawn here even then).
     bool Draw(QPainter &Painter, int Left, int Top, int Diameter, int Index, TColor Color);
 
+    // For a front that draws the discs itself (a scene graph): the prepared
+    // discs as one image at a whole-number pixel Scale (1 to 4), rasterised
+    // now if the colours or the scale changed, with its device pixel ratio
+    // set to the scale. Empty before Build.
+    const QImage &Atlas(int Scale);
+    // Where the disc of colour entry Index and the given diameter lies in
+    // Atlas(), in image pixels; empty for an index or diameter it lacks.
+    QRect AtlasCell(int Diameter, int Index) const;
+    // Changes whenever Atlas() is rasterised again.
+    unsigned AtlasRevision() const { return FAtlasRevision; }
+
 private:
     void Rasterise(int Scale);
     void DrawPainterDisc(QPainter &Painter, int Left, int Top, int Diameter, const QBrush &Brush);
@@ -55,6 +66,7 @@ private:
     int FCount = 0;
     int FScale = 0;
     int FBandTop[MaxDiameter + 1] = {};
+    unsigned FAtlasRevision = 0;
 };
 
 } // namespace LumitraHost

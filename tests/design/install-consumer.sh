@@ -21,6 +21,9 @@ plugindir=$(cache LUMITRA_DESIGNER_PLUGIN_DIR)
 pydir=$(cache LUMITRA_PYTHON_INSTALL_DIR)
 python=$(cache Python3_EXECUTABLE)
 [[ -z "$pydir" || "$pydir" = /* ]] || pydir=$prefix/$pydir
+# The QML module's folder, when the build has it.
+qmldir=$(cache LUMITRA_QML_INSTALL_DIR)
+[[ -z "$qmldir" || "$qmldir" = /* ]] || qmldir=$prefix/$qmldir
 root=$stage$prefix
 
 echo "install-consumer: installing $build into $stage"
@@ -81,6 +84,41 @@ assert libs and all('$root/' in l for l in libs), libs
 " || fail "the installed Python module does not work"
 fi
 
+if [[ -n "$qmldir" ]]; then
+    echo "install-consumer: the QML module from $qmldir"
+    for f in qmldir LumitraQuick.qmltypes libLumitraQuickPlugin.so; do
+        [[ -e "$stage$qmldir/Lumitra/$f" ]] || fail "missing $qmldir/Lumitra/$f"
+    done
+    [[ -e "$root/$libdir/libLumitraQuick.so.1" ]] || fail "missing $prefix/$libdir/libLumitraQuick.so.1"
+    for lib in libLumitraQuick.so.1 libLumitraRLib.so.1; do
+        found=$(ldd "$stage$qmldir/Lumitra/libLumitraQuickPlugin.so" | sed -n "s/^[[:space:]]*$lib => \([^ ]*\) .*/\1/p")
+        [[ -n "$found" && "$(realpath "$found")" == "$(realpath "$root/$libdir/$lib")" ]] \
+            || fail "the QML plugin does not find the installed $lib (found: ${found:-none})"
+    done
+    # Qt's qml tool loads the module from the install tree alone and runs a
+    # clock for a few frames; only a loaded module reaches the exit code 3.
+    qmltool=$(qtpaths6 --query QT_INSTALL_BINS 2>/dev/null || echo /usr/lib/qt6/bin)/qml
+    cat >"$tmp/load.qml" <<'QML'
+import QtQuick
+import QtQuick.Window
+import Lumitra
+Window {
+    width: 128; height: 128; visible: true
+    LumitraClock {
+        anchors.fill: parent
+        active: true
+        clockStyle: LumitraClock.TwistedClock
+        timeZone: "Asia/Tokyo"
+    }
+    Timer { interval: 300; running: true; onTriggered: Qt.exit(3) }
+}
+QML
+    rc=0
+    QML_IMPORT_PATH=$stage$qmldir QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
+        timeout 60 "$qmltool" "$tmp/load.qml" >"$tmp/qml.log" 2>&1 || rc=$?
+    [[ $rc -eq 3 ]] || { cat "$tmp/qml.log"; fail "the installed QML module does not load (exit $rc)"; }
+fi
+
 flags=()
 if [[ -n "$sanitize" ]]; then
     flags=("-DCMAKE_CXX_FLAGS=-fsanitize=$sanitize" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$sanitize")
@@ -108,7 +146,8 @@ extra=$(cd "$stage" && find . -mindepth 1 -type d | sed 's|^\.||' | grep -v -x -
     -e "$prefix/bin" -e "$prefix/include" -e "$prefix/lib" -e "$prefix/$libdir" -e "$prefix/$libdir/cmake" \
     -e "$prefix/$libdir/pkgconfig" | while read -r d; do
         case "$prefix/" in "$d"/*) ;; *) case "$plugindir/" in "$d"/*) ;; *)
-            case "${pydir:-/none}/" in "$d"/*) ;; *) echo "$d" ;; esac ;; esac ;; esac
+            case "${pydir:-/none}/" in "$d"/*) ;; *)
+                case "${qmldir:-/none}/" in "$d"/*) ;; *) echo "$d" ;; esac ;; esac ;; esac ;; esac
     done)
 [[ -z "$extra" ]] || fail "folders left behind: $extra"
 echo "install-consumer: ok"

@@ -1,0 +1,553 @@
+#include "LumitraClockItem.h"
+#include "ClockNode.h"
+#include "ZoneTime.h"
+
+#include "LumitraEngine.h"
+#include "LumitraTime.h"
+#include "LumitraVersion.h"
+#include "TCanvas.h"
+#include "TDiscCache.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QAccessible>
+#include <QtGui/QAccessibleObject>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImageReader>
+#include <QtGui/QPalette>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlFile>
+#include <QtQml/QQmlInfo>
+#include <QtQml/qqml.h>
+#include <QtQuick/QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace LumitraHost;
+using namespace LumitraQuick;
+
+namespace {
+
+// The accessible face of a clock: role Clock, the displayed time as value.
+class TClockAccessible : public QAccessibleObject
+{
+public:
+    explicit TClockAccessible(TLumitraClockItem *Item) : QAccessibleObject(Item) {}
+
+    TLumitraClockItem *Item() const { return static_cast<TLumitraClockItem *>(object()); }
+    QAccessibleInterface *parent() const override
+    {
+        if (QQuickItem *Up = Item()->parentItem(); Up && Up != Item()->window()->contentItem())
+            return QAccessible::queryAccessibleInterface(Up);
+        return QAccessible::queryAccessibleInterface(Item()->window());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::Clock; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State S;
+        S.invisible = !Item()->isVisible();
+        S.readOnly = true;
+        return S;
+    }
+    QString text(QAccessible::Text T) const override
+    {
+        switch (T) {
+        case QAccessible::Name:
+            return Item()->objectName().isEmpty() ? QStringLiteral("Clock") : Item()->objectName();
+        case QAccessible::Value:
+            return Item()->DisplayedTime();
+        default:
+            return {};
+        }
+    }
+    QRect rect() const override
+    {
+        QQuickWindow *W = Item()->window();
+        if (!W)
+            return {};
+        const QRectF Scene = Item()->mapRectToScene(QRectF(0, 0, Item()->width(), Item()->height()));
+        return QRect(W->mapToGlobal(Scene.topLeft().toPoint()), Scene.size().toSize());
+    }
+};
+
+QAccessibleInterface *ClockAccessibleFactory(const QString &Class, QObject *Object)
+{
+    if (Class == QLatin1String(TLumitraClockItem::staticMetaObject.className()))
+        return new TClockAccessible(static_cast<TLumitraClockItem *>(Object));
+    return nullptr;
+}
+
+constexpr int MaxPixelScale = 4;
+
+// The monotonic clock frames are paced on, shared by every clock.
+const QElapsedTimer &SharedClock()
+{
+    static const QElapsedTimer Clock = [] {
+        QElapsedTimer T;
+        T.start();
+        return T;
+    }();
+    return Clock;
+}
+
+} // namespace
+
+class TLumitraClockItemPrivate
+{
+public:
+    explicit TLumitraClockItemPrivate(TLumitraClockItem *Q);
+
+    bool Running() const;
+    void UpdateRunning();
+    void RequestFrame();
+    double SampleTime();
+    void BuildFrame();
+    void PlacePicture(int W, int H);
+    void LoadPicture();
+    void WatchWindow(QQuickWindow *Window);
+
+    TLumitraClockItem *const q;
+    TLumitraEngine Engine;
+    TCanvas Canvas;
+    TDiscCache Discs;
+    unsigned DiscRevision = 0;
+    bool DiscsBuilt = false;
+    int DiscScale = 0;
+    TFrame Frame;
+
+    QColor Background;
+    QUrl PictureUrl;
+    QImage Picture;
+    quint64 PictureRevision = 0;
+    int SourceX = 0;
+    int SourceY = 0;
+    bool Stretched = false;
+    bool Active = false;
+
+    // "Now" in timeZone without a zone lookup per frame.
+    TLumitraTimeSampler Sampler;
+    TLumitraClockItem::TTimeSource Source;
+    double Time = 0.0;
+    bool SourceFailed = false;
+
+    quint64 Frames = 0;
+    double ShownSecond = -1.0;
+    bool ShownTwelve = false;
+    QString Displayed;
+
+    QTimer Timer;
+    QPointer<QQuickWindow> Window;
+};
+
+TLumitraClockItemPrivate::TLumitraClockItemPrivate(TLumitraClockItem *Q)
+    : q(Q), Engine(QColorToTColor(QGuiApplication::palette().color(QPalette::Window))),
+      Background(QGuiApplication::palette().color(QPalette::Window))
+{
+    Canvas.SetDiscObserver([this](int X1, int Y1, int X2, int Y2, TColor, int Index) {
+        if (Frame.Count < TFrame::MaxDots)
+            Frame.Dots[Frame.Count++] = {X1, Y1, X2, Y2, Index};
+    });
+    Timer.setSingleShot(true);
+    Timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&Timer, &QTimer::timeout, q, [this] { RequestFrame(); });
+}
+
+bool TLumitraClockItemPrivate::Running() const
+{
+    return Active && q->isComponentComplete() && Window && q->isVisible() && Window->isVisible()
+           && Window->visibility() != QWindow::Minimized && Window->visibility() != QWindow::Hidden
+           && q->width() >= 1 && q->height() >= 1;
+}
+
+void TLumitraClockItemPrivate::UpdateRunning()
+{
+    if (!Running()) {
+        Timer.stop();
+        return;
+    }
+    if (!Timer.isActive())
+        RequestFrame();
+}
+
+// One frame at the next turn of the render loop: at most one is pending.
+void TLumitraClockItemPrivate::RequestFrame()
+{
+    if (!Window || !q->isComponentComplete())
+        return;
+    q->polish();
+    q->update();
+}
+
+void TLumitraClockItemPrivate::WatchWindow(QQuickWindow *W)
+{
+    if (Window)
+        QObject::disconnect(Window, nullptr, q, nullptr);
+    Window = W;
+    if (W)
+        QObject::connect(W, &QWindow::visibilityChanged, q, [this] { UpdateRunning(); });
+}
+
+double TLumitraClockItemPrivate::SampleTime()
+{
+    if (!Source) {
+        Time = Sampler.Now();
+        return Time;
+    }
+    // A frame runs inside Qt, which no exception may cross.
+    try {
+        Time = Source();
+    } catch (...) {
+        if (!SourceFailed) {
+            SourceFailed = true;
+            qmlWarning(q) << "the time source threw; the clock keeps the last time it gave";
+        }
+    }
+    return Time;
+}
+
+void TLumitraClockItemPrivate::LoadPicture()
+{
+    Picture = QImage();
+    ++PictureRevision;
+    if (PictureUrl.isEmpty())
+        return;
+    const QQmlContext *Context = qmlContext(q);
+    const QUrl Url = Context ? Context->resolvedUrl(PictureUrl) : PictureUrl;
+    const QString Path = QQmlFile::urlToLocalFileOrQrc(Url);
+    if (Path.isEmpty()) {
+        qmlWarning(q) << "backgroundImage: only local files and resources are read, not " << Url.toString();
+        return;
+    }
+    QImageReader Reader(Path);
+    QImage Image;
+    if (!Reader.read(&Image)) {
+        qmlWarning(q) << "backgroundImage: cannot read " << Path << ": " << Reader.errorString();
+        return;
+    }
+    Image.setDevicePixelRatio(1.0);
+    Picture = Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Where the picture lands, as the widget places it: at its own size from
+// the top left, stretched over the item, or the part from the source point
+// to the item's size scaled over the whole item.
+void TLumitraClockItemPrivate::PlacePicture(int W, int H)
+{
+    Frame.Picture = nullptr;
+    if (Picture.isNull())
+        return;
+    const QRect Image = Picture.rect();
+    if (SourceX != 0 || SourceY != 0) {
+        const QRect Source = RectFromEdges(SourceX, SourceY, W, H);
+        const QRect Part = Source.intersected(Image);
+        if (Source.width() <= 0 || Source.height() <= 0 || Part.isEmpty())
+            return;
+        const double Sx = double(W) / Source.width(), Sy = double(H) / Source.height();
+        Frame.PictureTarget = QRectF((Part.x() - Source.x()) * Sx, (Part.y() - Source.y()) * Sy, Part.width() * Sx,
+                                     Part.height() * Sy);
+        Frame.PictureSource = QRectF(Part);
+    } else if (Stretched) {
+        Frame.PictureTarget = QRectF(0, 0, W, H);
+        Frame.PictureSource = QRectF(Image);
+    } else {
+        const QRect Part = Image.intersected(QRect(0, 0, W, H));
+        if (Part.isEmpty())
+            return;
+        Frame.PictureTarget = QRectF(Part);
+        Frame.PictureSource = QRectF(Part);
+    }
+    Frame.Picture = &Picture;
+    Frame.PictureRevision = PictureRevision;
+}
+
+void TLumitraClockItemPrivate::BuildFrame()
+{
+    const int W = int(std::lround(q->width())), H = int(std::lround(q->height()));
+    // The discs at the window's pixel scale, prepared here so that the
+    // render thread only uploads them.
+    const int Scale = std::clamp(int(std::ceil(Window ? Window->effectiveDevicePixelRatio() : 1.0)), 1, MaxPixelScale);
+    if (!DiscsBuilt || DiscRevision != Engine.RampRevision() || Scale != DiscScale) {
+        Discs.Build(Engine.ShadeColors(), TLumitraEngine::RampSize);
+        Discs.Atlas(Scale);
+        DiscRevision = Engine.RampRevision();
+        DiscScale = Scale;
+        DiscsBuilt = true;
+        QByteArray Key(reinterpret_cast<const char *>(Engine.ShadeColors()),
+                       int(sizeof(TColor) * TLumitraEngine::RampSize));
+        Key.append(reinterpret_cast<const char *>(&Scale), sizeof Scale);
+        Frame.DiscKey = Key;
+    }
+    Frame.Discs = &Discs;
+    Frame.Scale = Scale;
+    Frame.Count = 0;
+    Frame.Size = QSizeF(W, H);
+    Frame.Background = Background;
+    PlacePicture(W, H);
+    Engine.Frame(SampleTime(), Canvas, W, H);
+    ++Frames;
+
+    // Whole seconds since the epoch day, far beyond an int; a NaN time is
+    // never equal to itself and is read out each frame.
+    const double Second = std::floor(Time * 86400.0);
+    const bool Twelve = Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime;
+    if (Second != ShownSecond || Twelve != ShownTwelve) {
+        ShownSecond = Second;
+        ShownTwelve = Twelve;
+        Displayed = TimeText(Time, Twelve);
+        if (QAccessible::isActive()) {
+            QAccessibleEvent Event(q, QAccessible::ValueChanged);
+            QAccessible::updateAccessibility(&Event);
+        }
+    }
+    q->update();
+    // The next frame at the next multiple of the period on a clock every
+    // item shares: clocks of one rate in a window ask at the same instants,
+    // so one render of the window serves them all, and the time a request
+    // waits for the render loop does not stretch the period.
+    if (Running()) {
+        const qint64 Period = Engine.FrameDelay();
+        const qint64 Now = SharedClock().elapsed();
+        Timer.start(Period > 0 ? int((Now / Period + 1) * Period - Now) : 0);
+    }
+    emit q->frameBuilt();
+}
+
+TLumitraClockItem::TLumitraClockItem(QQuickItem *Parent)
+    : QQuickItem(Parent), d(std::make_unique<TLumitraClockItemPrivate>(this))
+{
+    static const bool Installed = [] {
+        QAccessible::installFactory(ClockAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(Installed);
+    setFlag(ItemHasContents, true);
+    setImplicitSize(128, 128);
+    d->SampleTime();
+    // A parent given here joined its window inside QQuickItem's
+    // constructor, before this class could hear of it.
+    d->WatchWindow(window());
+}
+
+TLumitraClockItem::~TLumitraClockItem() = default;
+
+bool TLumitraClockItem::active() const { return d->Active; }
+int TLumitraClockItem::framesPerSecond() const { return d->Engine.FramesPerSecond(); }
+TLumitraClockItem::ClockStyle TLumitraClockItem::clockStyle() const { return ClockStyle(d->Engine.ClockStyle()); }
+TLumitraClockItem::HourStyle TLumitraClockItem::hourStyle() const { return HourStyle(d->Engine.ClockHourStyle()); }
+int TLumitraClockItem::pixDistance() const { return d->Engine.PixDistance(); }
+int TLumitraClockItem::pixelAngle() const { return d->Engine.PixelAngle(); }
+int TLumitraClockItem::clockRadius() const { return d->Engine.ClockRadius(); }
+int TLumitraClockItem::clockDistance() const { return d->Engine.ClockDistance(); }
+double TLumitraClockItem::rotX() const { return d->Engine.RotX(); }
+double TLumitraClockItem::rotY() const { return d->Engine.RotY(); }
+double TLumitraClockItem::rotZ() const { return d->Engine.RotZ(); }
+int TLumitraClockItem::iRotX() const { return d->Engine.IRotX(); }
+int TLumitraClockItem::iRotY() const { return d->Engine.IRotY(); }
+int TLumitraClockItem::iRotZ() const { return d->Engine.IRotZ(); }
+QColor TLumitraClockItem::clockColor() const { return TColorToQColor(d->Engine.ClockColor()); }
+QColor TLumitraClockItem::backgroundColor() const { return d->Background; }
+QUrl TLumitraClockItem::backgroundImage() const { return d->PictureUrl; }
+int TLumitraClockItem::imageSourcePointX() const { return d->SourceX; }
+int TLumitraClockItem::imageSourcePointY() const { return d->SourceY; }
+bool TLumitraClockItem::stretched() const { return d->Stretched; }
+QString TLumitraClockItem::timeZone() const { return d->Sampler.TimeZone(); }
+int TLumitraClockItem::about() const { return LumitraVersionMajor << 8 | LumitraVersionMinor; }
+quint64 TLumitraClockItem::FrameCount() const { return d->Frames; }
+QString TLumitraClockItem::DisplayedTime() const { return d->Displayed; }
+
+void TLumitraClockItem::setActive(bool Value)
+{
+    if (Value == d->Active)
+        return;
+    d->Active = Value;
+    d->UpdateRunning();
+    emit activeChanged();
+}
+
+void TLumitraClockItem::setFramesPerSecond(int Value)
+{
+    if (Value == d->Engine.FramesPerSecond())
+        return;
+    // The new period from the next frame on, which comes at once when the
+    // period got shorter than the wait.
+    if (d->Engine.SetFramesPerSecond(Value) && d->Timer.isActive())
+        d->Timer.start(std::min(d->Timer.remainingTime(), d->Engine.FrameDelay()));
+    emit framesPerSecondChanged();
+}
+
+// A setter of the engine that answers whether the picture changed, and the
+// property it changes, compared before and after (a fallback may store
+// another value than the one given).
+#define LUMITRA_ENGINE_SETTER(Name, Type, EngineSetter, EngineType, Getter, Signal)                                    \
+    void TLumitraClockItem::Name(Type Value)                                                                           \
+    {                                                                                                                  \
+        const auto Before = Getter();                                                                                  \
+        if (d->Engine.EngineSetter(EngineType(Value)))                                                                 \
+            d->RequestFrame();                                                                                         \
+        if (Getter() != Before)                                                                                        \
+            emit Signal();                                                                                             \
+    }
+
+LUMITRA_ENGINE_SETTER(setClockStyle, ClockStyle, SetClockStyle, TLumitraEngine::TClockStyle, clockStyle,
+                      clockStyleChanged)
+LUMITRA_ENGINE_SETTER(setHourStyle, HourStyle, SetClockHourStyle, TLumitraEngine::THourStyle, hourStyle,
+                      hourStyleChanged)
+LUMITRA_ENGINE_SETTER(setPixDistance, int, SetPixDistance, int, pixDistance, pixDistanceChanged)
+LUMITRA_ENGINE_SETTER(setPixelAngle, int, SetPixelAngle, int, pixelAngle, pixelAngleChanged)
+LUMITRA_ENGINE_SETTER(setClockRadius, int, SetClockRadius, int, clockRadius, clockRadiusChanged)
+LUMITRA_ENGINE_SETTER(setClockDistance, int, SetClockDistance, int, clockDistance, clockDistanceChanged)
+LUMITRA_ENGINE_SETTER(setIRotX, int, SetIRotX, int, iRotX, iRotXChanged)
+LUMITRA_ENGINE_SETTER(setIRotY, int, SetIRotY, int, iRotY, iRotYChanged)
+LUMITRA_ENGINE_SETTER(setIRotZ, int, SetIRotZ, int, iRotZ, iRotZChanged)
+#undef LUMITRA_ENGINE_SETTER
+
+// Spin rates show from the next frame; they never ask for one. A NaN is
+// never equal to itself, so it is compared by its bits.
+#define LUMITRA_SPIN_SETTER(Name, EngineSetter, Getter, Signal)                                                        \
+    void TLumitraClockItem::Name(double Value)                                                                         \
+    {                                                                                                                  \
+        const double Before = Getter();                                                                                \
+        d->Engine.EngineSetter(Value);                                                                                 \
+        const double After = Getter();                                                                                 \
+        if (std::memcmp(&Before, &After, sizeof(double)) != 0)                                                        \
+            emit Signal();                                                                                             \
+    }
+
+LUMITRA_SPIN_SETTER(setRotX, SetRotX, rotX, rotXChanged)
+LUMITRA_SPIN_SETTER(setRotY, SetRotY, rotY, rotYChanged)
+LUMITRA_SPIN_SETTER(setRotZ, SetRotZ, rotZ, rotZChanged)
+#undef LUMITRA_SPIN_SETTER
+
+void TLumitraClockItem::setClockColor(const QColor &Value)
+{
+    if (d->Engine.SetClockColor(QColorToTColor(Value))) {
+        d->RequestFrame();
+        emit clockColorChanged();
+    }
+}
+
+void TLumitraClockItem::setBackgroundColor(const QColor &Value)
+{
+    if (Value == d->Background)
+        return;
+    d->Background = Value;
+    d->Engine.SetColor(QColorToTColor(Value));
+    d->RequestFrame();
+    emit backgroundColorChanged();
+}
+
+void TLumitraClockItem::setBackgroundImage(const QUrl &Value)
+{
+    if (Value == d->PictureUrl)
+        return;
+    d->PictureUrl = Value;
+    if (isComponentComplete())
+        d->LoadPicture();
+    d->RequestFrame();
+    emit backgroundImageChanged();
+}
+
+void TLumitraClockItem::setImageSourcePointX(int Value)
+{
+    if (Value == d->SourceX)
+        return;
+    d->SourceX = Value;
+    d->RequestFrame();
+    emit imageSourcePointXChanged();
+}
+
+void TLumitraClockItem::setImageSourcePointY(int Value)
+{
+    if (Value == d->SourceY)
+        return;
+    d->SourceY = Value;
+    d->RequestFrame();
+    emit imageSourcePointYChanged();
+}
+
+void TLumitraClockItem::setStretched(bool Value)
+{
+    if (Value == d->Stretched)
+        return;
+    d->Stretched = Value;
+    d->RequestFrame();
+    emit stretchedChanged();
+}
+
+void TLumitraClockItem::setTimeZone(const QString &Value)
+{
+    if (Value == d->Sampler.TimeZone())
+        return;
+    d->Sampler.SetTimeZone(Value);
+    if (!Value.isEmpty() && !d->Sampler.ZoneKnown())
+        qmlWarning(this) << "timeZone: unknown zone " << Value << "; the clock shows local time";
+    d->RequestFrame();
+    emit timeZoneChanged();
+}
+
+void TLumitraClockItem::SetTimeSource(TTimeSource Source)
+{
+    d->Source = std::move(Source);
+    d->SourceFailed = false;
+}
+
+void TLumitraClockItem::SetEllipseObserver(TCanvas::EllipseObserver Observer)
+{
+    d->Canvas.SetEllipseObserver(std::move(Observer));
+}
+
+void TLumitraClockItem::componentComplete()
+{
+    QQuickItem::componentComplete();
+    d->LoadPicture();
+    d->WatchWindow(window());
+    d->RequestFrame();
+    d->UpdateRunning();
+}
+
+void TLumitraClockItem::updatePolish()
+{
+    d->BuildFrame();
+}
+
+QSGNode *TLumitraClockItem::updatePaintNode(QSGNode *Old, UpdatePaintNodeData *)
+{
+    // Nothing to show before the first frame is built.
+    if (!d->DiscsBuilt) {
+        delete Old;
+        return nullptr;
+    }
+    auto *Node = static_cast<TClockNode *>(Old);
+    if (!Node)
+        Node = new TClockNode(window());
+    Node->Update(d->Frame);
+    return Node;
+}
+
+void TLumitraClockItem::geometryChange(const QRectF &New, const QRectF &Old)
+{
+    QQuickItem::geometryChange(New, Old);
+    if (New.size() != Old.size()) {
+        d->RequestFrame();
+        d->UpdateRunning();
+    }
+}
+
+void TLumitraClockItem::itemChange(ItemChange Change, const ItemChangeData &Value)
+{
+    QQuickItem::itemChange(Change, Value);
+    if (Change == ItemSceneChange) {
+        d->WatchWindow(Value.window);
+        d->RequestFrame();
+        d->UpdateRunning();
+    } else if (Change == ItemVisibleHasChanged || Change == ItemDevicePixelRatioHasChanged) {
+        d->RequestFrame();
+        d->UpdateRunning();
+    }
+}

@@ -1,0 +1,170 @@
+// LumitraClock: the dot clock as a Qt Quick item. The same engine as the
+// TLumitra widget builds and turns the dot model; the scene graph draws it,
+// all dots of a frame in one node. Frames are requested on the GUI thread at
+// framesPerSecond while the clock is active and can be seen; each frame
+// advances the animation one step, as a paint of the widget does.
+#pragma once
+
+#include "LumitraQuickGlobal.h"
+#include "TCanvas.h"
+
+#include <QtCore/QUrl>
+#include <QtGui/QColor>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
+
+#include <functional>
+#include <memory>
+
+class TLumitraClockItemPrivate;
+
+class LUMITRA_QUICK_EXPORT TLumitraClockItem : public QQuickItem
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(LumitraClock)
+    // Whether the clock animates (default false).
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged FINAL)
+    // Target frame rate (default 26); not positive means one frame each 55 ms.
+    Q_PROPERTY(int framesPerSecond READ framesPerSecond WRITE setFramesPerSecond NOTIFY framesPerSecondChanged FINAL)
+    // Layout of the digits (default RingShapedClock).
+    Q_PROPERTY(ClockStyle clockStyle READ clockStyle WRITE setClockStyle NOTIFY clockStyleChanged FINAL)
+    // 24- or 12-hour time with an AM/PM mark (default Hour24).
+    Q_PROPERTY(HourStyle hourStyle READ hourStyle WRITE setHourStyle NOTIFY hourStyleChanged FINAL)
+    // Dot spacing in steps of 16 model units (default 24).
+    Q_PROPERTY(int pixDistance READ pixDistance WRITE setPixDistance NOTIFY pixDistanceChanged FINAL)
+    // Degrees between neighbouring columns (default 6; not positive gives 6).
+    Q_PROPERTY(int pixelAngle READ pixelAngle WRITE setPixelAngle NOTIFY pixelAngleChanged FINAL)
+    // Ring radius in steps of 256 model units (default 24; not positive gives 24).
+    Q_PROPERTY(int clockRadius READ clockRadius WRITE setClockRadius NOTIFY clockRadiusChanged FINAL)
+    // Viewing distance in model units (default 15000; not positive gives 15000).
+    Q_PROPERTY(int clockDistance READ clockDistance WRITE setClockDistance NOTIFY clockDistanceChanged FINAL)
+    // Spin about each axis in degrees per frame (defaults 0, -3, 0).
+    Q_PROPERTY(double rotX READ rotX WRITE setRotX NOTIFY rotXChanged FINAL)
+    Q_PROPERTY(double rotY READ rotY WRITE setRotY NOTIFY rotYChanged FINAL)
+    Q_PROPERTY(double rotZ READ rotZ WRITE setRotZ NOTIFY rotZChanged FINAL)
+    // Start angle about each axis in whole degrees (defaults 0, 0, 30).
+    Q_PROPERTY(int iRotX READ iRotX WRITE setIRotX NOTIFY iRotXChanged FINAL)
+    Q_PROPERTY(int iRotY READ iRotY WRITE setIRotY NOTIFY iRotYChanged FINAL)
+    Q_PROPERTY(int iRotZ READ iRotZ WRITE setIRotZ NOTIFY iRotZChanged FINAL)
+    // Colour of the nearest dots (default #88ff55).
+    Q_PROPERTY(QColor clockColor READ clockColor WRITE setClockColor NOTIFY clockColorChanged FINAL)
+    // Filled behind everything; far dots fade toward it (default: the
+    // application palette's window colour, as the widget's Color).
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged FINAL)
+    // A picture (file: or qrc: URL) drawn over the background colour, at its
+    // own size, stretched, or from the source point (default none).
+    Q_PROPERTY(QUrl backgroundImage READ backgroundImage WRITE setBackgroundImage NOTIFY backgroundImageChanged FINAL)
+    Q_PROPERTY(int imageSourcePointX READ imageSourcePointX WRITE setImageSourcePointX NOTIFY imageSourcePointXChanged FINAL)
+    Q_PROPERTY(int imageSourcePointY READ imageSourcePointY WRITE setImageSourcePointY NOTIFY imageSourcePointYChanged FINAL)
+    Q_PROPERTY(bool stretched READ stretched WRITE setStretched NOTIFY stretchedChanged FINAL)
+    // IANA zone the clock shows ("Asia/Tokyo"); empty (default) is local
+    // time. An unknown zone shows local time and warns once.
+    Q_PROPERTY(QString timeZone READ timeZone WRITE setTimeZone NOTIFY timeZoneChanged FINAL)
+    // The component's version, major in the high byte (read-only).
+    Q_PROPERTY(int about READ about CONSTANT FINAL)
+
+public:
+    // A fixed type: QML may hand in any number, which the setters refuse.
+    enum ClockStyle : int { RingShapedClock = 0, TwistedClock = 1 };
+    Q_ENUM(ClockStyle)
+    enum HourStyle : int { Hour24 = 0, Hour12 = 1 };
+    Q_ENUM(HourStyle)
+
+    // The local time of a frame as a day count (fraction = time of day).
+    using TTimeSource = std::function<double()>;
+
+    explicit TLumitraClockItem(QQuickItem *Parent = nullptr);
+    ~TLumitraClockItem() override;
+
+    bool active() const;
+    int framesPerSecond() const;
+    ClockStyle clockStyle() const;
+    HourStyle hourStyle() const;
+    int pixDistance() const;
+    int pixelAngle() const;
+    int clockRadius() const;
+    int clockDistance() const;
+    double rotX() const;
+    double rotY() const;
+    double rotZ() const;
+    int iRotX() const;
+    int iRotY() const;
+    int iRotZ() const;
+    QColor clockColor() const;
+    QColor backgroundColor() const;
+    QUrl backgroundImage() const;
+    int imageSourcePointX() const;
+    int imageSourcePointY() const;
+    bool stretched() const;
+    QString timeZone() const;
+    int about() const;
+
+    void setActive(bool Value);
+    void setFramesPerSecond(int Value);
+    void setClockStyle(ClockStyle Value);
+    void setHourStyle(HourStyle Value);
+    void setPixDistance(int Value);
+    void setPixelAngle(int Value);
+    void setClockRadius(int Value);
+    void setClockDistance(int Value);
+    void setRotX(double Value);
+    void setRotY(double Value);
+    void setRotZ(double Value);
+    void setIRotX(int Value);
+    void setIRotY(int Value);
+    void setIRotZ(int Value);
+    void setClockColor(const QColor &Value);
+    void setBackgroundColor(const QColor &Value);
+    void setBackgroundImage(const QUrl &Value);
+    void setImageSourcePointX(int Value);
+    void setImageSourcePointY(int Value);
+    void setStretched(bool Value);
+    void setTimeZone(const QString &Value);
+
+    // C++ only. Where frames take their time from; empty (default) is the
+    // wall clock in timeZone. A source that throws leaves the last time.
+    void SetTimeSource(TTimeSource Source);
+    // Sees every dot of every frame, far to near, as the widget's canvas
+    // does (the trace hook of the renderer).
+    void SetEllipseObserver(LumitraHost::TCanvas::EllipseObserver Observer);
+    // Frames built so far.
+    quint64 FrameCount() const;
+    // The displayed time as read out ("10:08:30", "10:08:30 PM").
+    QString DisplayedTime() const;
+
+Q_SIGNALS:
+    void activeChanged();
+    void framesPerSecondChanged();
+    void clockStyleChanged();
+    void hourStyleChanged();
+    void pixDistanceChanged();
+    void pixelAngleChanged();
+    void clockRadiusChanged();
+    void clockDistanceChanged();
+    void rotXChanged();
+    void rotYChanged();
+    void rotZChanged();
+    void iRotXChanged();
+    void iRotYChanged();
+    void iRotZChanged();
+    void clockColorChanged();
+    void backgroundColorChanged();
+    void backgroundImageChanged();
+    void imageSourcePointXChanged();
+    void imageSourcePointYChanged();
+    void stretchedChanged();
+    void timeZoneChanged();
+    // After each frame is built, on the GUI thread.
+    void frameBuilt();
+
+protected:
+    void componentComplete() override;
+    void updatePolish() override;
+    QSGNode *updatePaintNode(QSGNode *Old, UpdatePaintNodeData *Data) override;
+    void geometryChange(const QRectF &New, const QRectF &Old) override;
+    void itemChange(ItemChange Change, const ItemChangeData &Value) override;
+
+private:
+    friend class TLumitraClockItemPrivate;
+    const std::unique_ptr<TLumitraClockItemPrivate> d;
+};

@@ -1,0 +1,473 @@
+// LumitraClock in real Qt Quick windows, on whatever scene-graph backend the
+// environment picks (CTest runs this on the software backend, at device
+// pixel ratios 1 and 2, and on OpenGL under Xvfb): the dots of every frame
+// against lumitra-render's trace, the picture against the widget's, the
+// properties from QML with their signals, pausing, time zones, the
+// accessible face and destruction while running.
+#include "Lumitra.h"
+#include "LumitraClockItem.h"
+#include "LumitraEngine.h"
+#include "ZoneTime.h"
+
+#include <QtCore/QMetaProperty>
+#include <QtCore/QProcess>
+#include <QtGui/QAccessible>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickView>
+#include <QtQuick/QSGRendererInterface>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr long long MsPerDay = 86400000;
+
+// A window holding one clock built from QML properties.
+struct TView
+{
+    std::unique_ptr<QQuickView> View;
+    TLumitraClockItem *Clock = nullptr;
+};
+
+TView Load(const QByteArray &Properties, int W = 128, int H = 128)
+{
+    TView V;
+    V.View = std::make_unique<QQuickView>();
+    V.View->engine()->addImportPath(QStringLiteral(LUMITRA_QML_DIR));
+    QQmlComponent Component(V.View->engine());
+    Component.setData("import QtQuick\nimport Lumitra\nLumitraClock {\n" + Properties + "\n}\n",
+                      QUrl(QStringLiteral("file:///clock.qml")));
+    EXPECT_TRUE(Component.isReady()) << Component.errorString().toStdString();
+    QObject *Object = Component.create();
+    V.Clock = qobject_cast<TLumitraClockItem *>(Object);
+    EXPECT_NE(V.Clock, nullptr);
+    if (!V.Clock)
+        return V;
+    V.View->setContent(Component.url(), nullptr, Object);
+    V.View->resize(W, H);
+    V.Clock->setSize(QSizeF(W, H));
+    return V;
+}
+
+bool Show(TView &V)
+{
+    V.View->show();
+    return QTest::qWaitForWindowExposed(V.View.get());
+}
+
+// Waits for one more frame than Count.
+bool WaitFrames(TLumitraClockItem *Clock, quint64 Count, int Ms = 5000)
+{
+    return QTest::qWaitFor([&] { return Clock->FrameCount() >= Count; }, Ms);
+}
+
+// The next frame, asked for as a property change would.
+bool NextFrame(TLumitraClockItem *Clock)
+{
+    const quint64 Before = Clock->FrameCount();
+    Clock->polish();
+    Clock->update();
+    return WaitFrames(Clock, Before + 1);
+}
+
+// Frame F's time: Start plus F steps, as lumitra-render gives it.
+TLumitraClockItem::TTimeSource StepSource(TLumitraClockItem *Clock, long long StartMs, long long StepMs)
+{
+    return [Clock, StartMs, StepMs] {
+        const long long Ms = StartMs + (long long)Clock->FrameCount() * StepMs;
+        return 45000.0 + double(Ms / MsPerDay) + double(Ms % MsPerDay) / MsPerDay;
+    };
+}
+
+void TraceTo(TLumitraClockItem *Clock, QByteArray &Out)
+{
+    Clock->SetEllipseObserver([Clock, &Out](int X1, int Y1, int X2, int Y2, LumitraHost::TColor C) {
+        Out += QByteArray::number(Clock->FrameCount()) + ' ' + QByteArray::number(X1) + ' ' + QByteArray::number(Y1)
+               + ' ' + QByteArray::number(X2) + ' ' + QByteArray::number(Y2) + ' '
+               + QColor(LumitraHost::RedOf(C), LumitraHost::GreenOf(C), LumitraHost::BlueOf(C))
+                     .name()
+                     .toUpper()
+                     .toLatin1()
+               + '\n';
+    });
+}
+
+QByteArray RenderTrace(const QStringList &Args)
+{
+    QProcess Render;
+    Render.start(QStringLiteral(LUMITRA_RENDER_PATH), Args + QStringList{QStringLiteral("--trace")});
+    EXPECT_TRUE(Render.waitForFinished(60000));
+    EXPECT_EQ(Render.exitCode(), 0) << Render.readAllStandardError().toStdString();
+    return Render.readAllStandardOutput();
+}
+
+long long Ms(int H, int M, int S, int Z = 0)
+{
+    return ((H * 60LL + M) * 60 + S) * 1000 + Z;
+}
+
+struct TTraceCase
+{
+    const char *Name;
+    int W, H;
+    QByteArray Qml;      // the item's properties
+    QStringList Render;  // the same for lumitra-render
+    long long StartMs;
+    int Frames;
+    long long StepMs;    // 0: the frame period
+    // From frame 1 on, this background colour (empty: none).
+    QByteArray LaterBackground;
+};
+
+// Every dot of every frame, in order, equals the widget's as lumitra-render
+// prints it.
+TEST(QuickClock, DrawsTheWidgetsDotsFrameByFrame)
+{
+    const TTraceCase Cases[] = {
+        {"ring24 defaults", 128, 128, "", {}, Ms(10, 8, 30), 3, 0, {}},
+        {"ring12 at midnight", 128, 128, "hourStyle: LumitraClock.Hour12",
+         {"--set", "ClockHourStyle=hs12HourTime"}, Ms(23, 59, 59, 950), 3, 0, {}},
+        {"twisted24", 128, 128, "clockStyle: LumitraClock.TwistedClock", {"--set", "ClockStyle=csTwistedClock"},
+         Ms(0, 0, 0), 3, 0, {}},
+        {"twisted12", 160, 128,
+         "clockStyle: LumitraClock.TwistedClock; hourStyle: LumitraClock.Hour12; pixelAngle: 4; iRotZ: 90",
+         {"--set", "ClockStyle=csTwistedClock", "--set", "ClockHourStyle=hs12HourTime", "--set", "PixelAngle=4",
+          "--set", "IRotZ=90"},
+         Ms(5, 0, 0), 3, 0, {}},
+        {"spins", 240, 160, "rotX: 1.5; rotY: -7.25; rotZ: 0.1; iRotX: -20; iRotY: 283",
+         {"--set", "RotX=1.5", "--set", "RotY=-7.25", "--set", "RotZ=0.1", "--set", "IRotX=-20", "--set",
+          "IRotY=283"},
+         Ms(12, 34, 56), 4, 500, {}},
+        {"colours", 128, 128, "backgroundColor: \"#101828\"; clockColor: \"#ff2040\"; framesPerSecond: 10",
+         {"--set", "Color=#101828", "--set", "ClockColor=#FF2040", "--set", "FramesPerSecond=10"}, Ms(7, 7, 7), 2,
+         0, {}},
+        {"background change", 128, 128, "clockColor: \"#ff2040\"", {"--set", "Color=#101828", "--set",
+         "ClockColor=#FF2040"}, Ms(7, 7, 7), 3, 0, "#101828"},
+        {"geometry", 101, 77, "pixDistance: 31; clockRadius: 30; clockDistance: 9000; pixelAngle: 9",
+         {"--set", "PixDistance=31", "--set", "ClockRadius=30", "--set", "ClockDistance=9000", "--set",
+          "PixelAngle=9"},
+         Ms(18, 45, 0), 2, 0, {}},
+    };
+    for (const TTraceCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TView V = Load(C.Qml, C.W, C.H);
+        ASSERT_NE(V.Clock, nullptr);
+        const long long Step = C.StepMs ? C.StepMs : LumitraFramePeriod(V.Clock->framesPerSecond());
+        V.Clock->SetTimeSource(StepSource(V.Clock, C.StartMs, Step));
+        QByteArray Got;
+        TraceTo(V.Clock, Got);
+        ASSERT_TRUE(Show(V));
+        ASSERT_TRUE(WaitFrames(V.Clock, 1));
+        for (int F = 1; F < C.Frames; ++F) {
+            if (F == 1 && !C.LaterBackground.isEmpty())
+                V.Clock->setBackgroundColor(QColor(QString::fromLatin1(C.LaterBackground)));
+            ASSERT_TRUE(NextFrame(V.Clock));
+        }
+        ASSERT_EQ(V.Clock->FrameCount(), quint64(C.Frames));
+        const QTime Start = QTime::fromMSecsSinceStartOfDay(int(C.StartMs));
+        QByteArray Want = RenderTrace(C.Render + QStringList{"--size", QStringLiteral("%1x%2").arg(C.W).arg(C.H),
+                                                             "--time", Start.toString("HH:mm:ss.zzz"), "--frames",
+                                                             QString::number(C.Frames), "--step-ms",
+                                                             QString::number(Step)});
+        if (!C.LaterBackground.isEmpty()) {
+            // The change shows from frame 1 on; frame 0 had the default.
+            Want = Want.mid(Want.indexOf("\n1 ") + 1);
+            Got = Got.mid(Got.indexOf("\n1 ") + 1);
+        }
+        ASSERT_FALSE(Want.isEmpty());
+        EXPECT_EQ(Got.toStdString(), Want.toStdString());
+    }
+}
+
+// The grabbed window shows the widget's picture: the dots over the
+// background colour, at device pixels.
+TEST(QuickClock, GrabbedImageEqualsTheWidgetsPicture)
+{
+    TView V = Load("backgroundColor: \"#101828\"; clockStyle: LumitraClock.TwistedClock", 200, 120);
+    ASSERT_NE(V.Clock, nullptr);
+    V.Clock->SetTimeSource(StepSource(V.Clock, Ms(10, 8, 30), 38));
+    ASSERT_TRUE(Show(V));
+    ASSERT_TRUE(WaitFrames(V.Clock, 1));
+    // Let the frame reach the window.
+    QImage Got;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        Got = V.View->grabWindow();
+        return !Got.isNull();
+    }));
+    const qreal Ratio = V.View->effectiveDevicePixelRatio();
+    ASSERT_EQ(Got.size(), QSize(200, 120) * Ratio);
+
+    TLumitra Widget;
+    Widget.SetWidth(200);
+    Widget.SetHeight(120);
+    Widget.SetColorValue(QColor(0x10, 0x18, 0x28));
+    Widget.SetClockStyle(TLumitra::csTwistedClock);
+    // The widget's first paint is its frame 0, like the item's.
+    long long Frame = 0;
+    Widget.SetTimeSource([&] { return 45000.0 + double(Ms(10, 8, 30) + Frame * 38) / MsPerDay; });
+    QImage Want(QSize(200, 120) * Ratio, QImage::Format_ARGB32_Premultiplied);
+    Want.setDevicePixelRatio(Ratio);
+    Want.fill(Qt::transparent);
+    Widget.RenderTo(&Want);
+
+    Got = Got.convertToFormat(QImage::Format_RGB32);
+    Want = Want.convertToFormat(QImage::Format_RGB32);
+    // Both corners show the background colour; dots cover hundreds of pixels.
+    EXPECT_EQ(QColor(Got.pixel(0, 0)), QColor(0x10, 0x18, 0x28));
+    EXPECT_EQ(QColor(Got.pixel(Got.width() - 1, Got.height() - 1)), QColor(0x10, 0x18, 0x28));
+    int Lit = 0, Differ = 0, Worst = 0;
+    for (int Y = 0; Y < Got.height(); ++Y) {
+        for (int X = 0; X < Got.width(); ++X) {
+            const QRgb A = Got.pixel(X, Y), B = Want.pixel(X, Y);
+            Lit += qGreen(A) > 0x80;
+            const int D = std::max({std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
+                                    std::abs(qBlue(A) - qBlue(B))});
+            Differ += D > 2;
+            Worst = std::max(Worst, D);
+        }
+    }
+    EXPECT_GT(Lit, 100 * Ratio * Ratio);
+    // The same discs from the same prepared images: at most rounding of
+    // the blend differs.
+    EXPECT_EQ(Differ, 0) << "worst channel difference " << Worst;
+}
+
+// Every published property of the widget, under its QML name: the same
+// default, a write from QML that reads back (with the widget's fallbacks)
+// and one change signal per change, none for the value already held.
+TEST(QuickClock, PropertiesMatchTheWidgetsAndSignalChanges)
+{
+    struct TCase
+    {
+        const char *Widget;
+        const char *Item;
+        QByteArray Qml;     // a new value, as QML writes it
+        QVariant Expected;  // what then reads back
+    };
+    const TCase Cases[] = {
+        {"Active", "active", "false", false},
+        {"FramesPerSecond", "framesPerSecond", "0", 0},
+        {"ClockStyle", "clockStyle", "LumitraClock.TwistedClock", 1},
+        {"ClockHourStyle", "hourStyle", "LumitraClock.Hour12", 1},
+        {"PixDistance", "pixDistance", "-5", -5},
+        {"PixelAngle", "pixelAngle", "0", 6},
+        {"ClockRadius", "clockRadius", "30", 30},
+        {"ClockDistance", "clockDistance", "-1", 15000},
+        {"RotX", "rotX", "1.5", 1.5},
+        {"RotY", "rotY", "2", 2.0},
+        {"RotZ", "rotZ", "-0.1", -0.1},
+        {"IRotX", "iRotX", "-90", -90},
+        {"IRotY", "iRotY", "45", 45},
+        {"IRotZ", "iRotZ", "0", 0},
+        {"ClockColor", "clockColor", "\"#ff2040\"", QColor(0xff, 0x20, 0x40)},
+        {"ImageSourcePointX", "imageSourcePointX", "-3", -3},
+        {"ImageSourcePointY", "imageSourcePointY", "7", 7},
+        {"Stretched", "stretched", "true", true},
+    };
+    TLumitra Widget;
+    TView Fresh = Load("");
+    ASSERT_NE(Fresh.Clock, nullptr);
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Item);
+        const QVariant Default = Widget.property(C.Widget);
+        ASSERT_TRUE(Default.isValid());
+        QVariant Mine = Fresh.Clock->property(C.Item);
+        ASSERT_TRUE(Mine.isValid());
+        if (Default.metaType() == QMetaType::fromType<QColor>())
+            EXPECT_EQ(Mine.value<QColor>(), Default.value<QColor>());
+        else if (Default.metaType() == QMetaType::fromType<double>())
+            EXPECT_EQ(Mine.toDouble(), Default.toDouble());
+        else
+            EXPECT_EQ(Mine.toInt(), Default.toInt());
+
+        // Set from QML: a binding to a property that then changes.
+        TView V = Load(QByteArray("property bool later: false\n") + C.Item + ": later ? " + C.Qml + " : "
+                       + (Default.metaType() == QMetaType::fromType<QColor>()
+                              ? "\"" + Default.value<QColor>().name().toLatin1() + "\""
+                          : Default.metaType() == QMetaType::fromType<bool>() ? QByteArray(Default.toBool() ? "true" : "false")
+                                                                               : Default.toString().toLatin1()));
+        ASSERT_NE(V.Clock, nullptr);
+        const QMetaProperty Prop = V.Clock->metaObject()->property(V.Clock->metaObject()->indexOfProperty(C.Item));
+        ASSERT_TRUE(Prop.hasNotifySignal());
+        QSignalSpy Spy(V.Clock, Prop.notifySignal());
+        V.Clock->setProperty("later", true);
+        const bool Changes = Mine != C.Expected;
+        EXPECT_EQ(Spy.count(), Changes ? 1 : 0);
+        Mine = V.Clock->property(C.Item);
+        if (C.Expected.metaType() == QMetaType::fromType<QColor>())
+            EXPECT_EQ(Mine.value<QColor>(), C.Expected.value<QColor>());
+        else if (C.Expected.metaType() == QMetaType::fromType<double>())
+            EXPECT_EQ(Mine.toDouble(), C.Expected.toDouble());
+        else
+            EXPECT_EQ(Mine.toInt(), C.Expected.toInt());
+        // The same value again: no signal.
+        Prop.write(V.Clock, Prop.read(V.Clock));
+        EXPECT_EQ(Spy.count(), Changes ? 1 : 0);
+    }
+    // What the widget has in other forms: its background colour, picture
+    // and version.
+    EXPECT_EQ(Fresh.Clock->backgroundColor(), Widget.ColorValue());
+    EXPECT_TRUE(Fresh.Clock->backgroundImage().isEmpty());
+    EXPECT_EQ(Fresh.Clock->about(), int(Widget.About()));
+    EXPECT_TRUE(Fresh.Clock->timeZone().isEmpty());
+    // A value outside an enumeration changes nothing.
+    QSignalSpy Style(Fresh.Clock, &TLumitraClockItem::clockStyleChanged);
+    Fresh.Clock->setProperty("clockStyle", 7);
+    EXPECT_EQ(Fresh.Clock->clockStyle(), TLumitraClockItem::RingShapedClock);
+    EXPECT_EQ(Style.count(), 0);
+}
+
+// Frames come at framesPerSecond while the clock is active and seen, and
+// none while it is inactive, hidden, or its window hidden or minimised.
+TEST(QuickClock, FramesOnlyWhileActiveAndSeen)
+{
+    TView V = Load("framesPerSecond: 50");
+    ASSERT_NE(V.Clock, nullptr);
+    ASSERT_TRUE(Show(V));
+    ASSERT_TRUE(WaitFrames(V.Clock, 1));
+    const auto Still = [&](const char *What) {
+        SCOPED_TRACE(What);
+        QTest::qWait(100); // a frame already asked for may still come
+        const quint64 Before = V.Clock->FrameCount();
+        QTest::qWait(300);
+        EXPECT_EQ(V.Clock->FrameCount(), Before);
+    };
+    const auto Runs = [&](const char *What) {
+        SCOPED_TRACE(What);
+        const quint64 Before = V.Clock->FrameCount();
+        EXPECT_TRUE(WaitFrames(V.Clock, Before + 5, 3000));
+    };
+    Still("never made active");
+    V.Clock->setActive(true);
+    Runs("active");
+    V.Clock->setVisible(false);
+    Still("item hidden");
+    V.Clock->setVisible(true);
+    Runs("item shown again");
+    V.View->hide();
+    Still("window hidden");
+    V.View->show();
+    Runs("window shown again");
+    V.View->showMinimized();
+    if (QTest::qWaitFor([&] { return V.View->visibility() == QWindow::Minimized; }, 1000)) {
+        Still("window minimised");
+        V.View->showNormal();
+        Runs("window restored");
+    }
+    V.Clock->setActive(false);
+    Still("made inactive");
+
+    // The frame rate paces the frames: 10 per second gives about 10 in
+    // one second, never 30.
+    V.Clock->setFramesPerSecond(10);
+    V.Clock->setActive(true);
+    QTest::qWait(100);
+    const quint64 Before = V.Clock->FrameCount();
+    QTest::qWait(1000);
+    EXPECT_LE(V.Clock->FrameCount() - Before, 13u);
+    EXPECT_GE(V.Clock->FrameCount() - Before, 3u);
+}
+
+// A clock made in C++ under an item of a shown window animates as one made
+// by QML does.
+TEST(QuickClock, MadeInCppUnderAWindowAnimates)
+{
+    QQuickWindow Window;
+    Window.resize(128, 128);
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    auto *Clock = new TLumitraClockItem(Window.contentItem());
+    Clock->setSize(QSizeF(128, 128));
+    Clock->setActive(true);
+    EXPECT_TRUE(WaitFrames(Clock, 5));
+}
+
+// The clock shows the wall time of its zone; an unknown zone shows local
+// time.
+TEST(QuickClock, ShowsTheTimeOfItsZone)
+{
+    struct TCase
+    {
+        const char *Zone;
+        QDateTime Utc;
+        const char *Shown;
+    };
+    const TCase Cases[] = {
+        {"Asia/Tokyo", QDateTime(QDate(2024, 1, 1), QTime(1, 8, 30), Qt::UTC), "10:08:30"},
+        {"America/New_York", QDateTime(QDate(2024, 7, 1), QTime(14, 8, 30), Qt::UTC), "10:08:30"},
+        {"America/New_York", QDateTime(QDate(2024, 1, 1), QTime(15, 8, 30), Qt::UTC), "10:08:30"},
+        {"Asia/Kolkata", QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59), Qt::UTC), "05:29:59"},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Zone);
+        const double T = LumitraQuick::ZoneWallTime(QTimeZone(C.Zone), C.Utc);
+        EXPECT_EQ(LumitraQuick::TimeText(T, false).toStdString(), C.Shown);
+    }
+    EXPECT_EQ(LumitraQuick::TimeText(LumitraQuick::ZoneWallTime(QTimeZone("Asia/Tokyo"), Cases[0].Utc), true),
+              QStringLiteral("10:08:30 AM"));
+    EXPECT_EQ(LumitraQuick::TimeText(0.5, true), QStringLiteral("12:00:00 PM"));
+    EXPECT_EQ(LumitraQuick::TimeText(0.0, true), QStringLiteral("12:00:00 AM"));
+
+    // A live clock in a zone twelve hours away from UTC shows that zone's
+    // time now, whatever the machine's zone.
+    TView V = Load("timeZone: \"Pacific/Kiritimati\"");
+    ASSERT_NE(V.Clock, nullptr);
+    ASSERT_TRUE(Show(V));
+    ASSERT_TRUE(WaitFrames(V.Clock, 1));
+    const QTimeZone Zone("Pacific/Kiritimati");
+    const QTime Now = QDateTime::currentDateTimeUtc().toTimeZone(Zone).time();
+    const QTime Shown = QTime::fromString(V.Clock->DisplayedTime(), QStringLiteral("HH:mm:ss"));
+    ASSERT_TRUE(Shown.isValid()) << V.Clock->DisplayedTime().toStdString();
+    EXPECT_LE(std::abs(Shown.secsTo(Now)), 2);
+
+    V.Clock->setTimeZone(QStringLiteral("No/Such_Zone"));
+    ASSERT_TRUE(NextFrame(V.Clock));
+    const QTime Local = QTime::currentTime();
+    EXPECT_LE(std::abs(QTime::fromString(V.Clock->DisplayedTime(), QStringLiteral("HH:mm:ss")).secsTo(Local)), 2);
+}
+
+// Accessible like the widget: a clock whose value is the time it shows.
+TEST(QuickClock, AccessibleAsAClockWithTheShownTime)
+{
+    TView V = Load("hourStyle: LumitraClock.Hour12");
+    ASSERT_NE(V.Clock, nullptr);
+    V.Clock->SetTimeSource(StepSource(V.Clock, Ms(22, 8, 30), 0));
+    ASSERT_TRUE(Show(V));
+    ASSERT_TRUE(WaitFrames(V.Clock, 1));
+    QAccessibleInterface *A = QAccessible::queryAccessibleInterface(V.Clock);
+    ASSERT_NE(A, nullptr);
+    EXPECT_EQ(A->role(), QAccessible::Clock);
+    EXPECT_EQ(A->text(QAccessible::Value), QStringLiteral("10:08:30 PM"));
+    EXPECT_FALSE(A->text(QAccessible::Name).isEmpty());
+}
+
+// Destroying a running clock, and a window with running clocks, while
+// frames are under way.
+TEST(QuickClock, DestroyedWhileRunning)
+{
+    {
+        TView V = Load("active: true; framesPerSecond: 200");
+        ASSERT_NE(V.Clock, nullptr);
+        ASSERT_TRUE(Show(V));
+        ASSERT_TRUE(WaitFrames(V.Clock, 3));
+        delete V.Clock;
+        QTest::qWait(100);
+        V.View->contentItem()->update();
+        QTest::qWait(100);
+    }
+    {
+        TView V = Load("active: true; framesPerSecond: 200");
+        ASSERT_NE(V.Clock, nullptr);
+        ASSERT_TRUE(Show(V));
+        ASSERT_TRUE(WaitFrames(V.Clock, 3));
+        V.View.reset();
+        QTest::qWait(100);
+    }
+}
+
+} // namespace
