@@ -352,3 +352,68 @@ TEST(LumitraRender, BadBackgroundImageIsOneLine)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray Bytes(const QString &Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+// --png-dir writes every frame, in order, each the real frame of its index:
+// the last is the --png picture of the same run, the first the picture of a
+// one-frame run; the spin makes them differ. The folder is made if missing.
+TEST(LumitraRender, PngDirHoldsEveryFrame)
+{
+    QTemporaryDir Dir;
+    const QString Frames = Dir.filePath(QStringLiteral("anim/frames"));
+    const QString Last = Dir.filePath(QStringLiteral("last.png"));
+    const QString First = Dir.filePath(QStringLiteral("first.png"));
+    const QStringList Common = {"--size", "96x64", "--time", "10:08:30", "--set", "RotY=-10"};
+    const TRun R = Render(Common + QStringList{"--frames", "3", "--png-dir", Frames, "--png", Last});
+    ASSERT_EQ(R.Status, 0) << Lines(R.Err).toStdString();
+    ASSERT_EQ(Entries(Frames), (QStringList{"frame-0000.png", "frame-0001.png", "frame-0002.png"}));
+    EXPECT_TRUE(Lines(R.Err).contains(QLatin1String("wrote 3 frame(s) to ") + Frames)) << Lines(R.Err).toStdString();
+    ASSERT_EQ(Render(Common + QStringList{"--png", First}).Status, 0);
+
+    const QByteArray F0 = Bytes(Frames + QStringLiteral("/frame-0000.png"));
+    const QByteArray F1 = Bytes(Frames + QStringLiteral("/frame-0001.png"));
+    const QByteArray F2 = Bytes(Frames + QStringLiteral("/frame-0002.png"));
+    EXPECT_EQ(F0, Bytes(First));
+    EXPECT_EQ(F2, Bytes(Last));
+    EXPECT_NE(F0, F1);
+    EXPECT_NE(F1, F2);
+    EXPECT_EQ(QImage::fromData(F1).size(), QSize(96, 64));
+}
+
+// A folder that cannot take the frames is found before the first frame:
+// status 1, one line naming it, nothing traced, nothing left behind.
+TEST(LumitraRender, UnwritablePngDirIsRefusedBeforeTheFirstFrame)
+{
+    QTemporaryDir Dir;
+    const QString Plain = Dir.filePath(QStringLiteral("plain"));
+    {
+        QFile F(Plain);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    }
+    // A folder whose first frame's name is taken by a FIFO.
+    const QString Blocked = Dir.filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir().mkpath(Blocked));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Blocked + QStringLiteral("/frame-0000.png")).constData(), 0600), 0);
+    const QStringList Before = Entries(Dir.path());
+    for (const QString &Target : {Plain, Plain + QStringLiteral("/sub"), Blocked}) {
+        SCOPED_TRACE(Target.toStdString());
+        const TRun R = Render({"--time", "00:00:00", "--frames", "3", "--trace", "--png-dir", Target});
+        EXPECT_EQ(R.Status, 1);
+        EXPECT_TRUE(R.Out.isEmpty()) << "frames were rendered first";
+        ASSERT_EQ(R.Err.size(), 1) << Lines(R.Err).toStdString();
+        EXPECT_TRUE(R.Err[0].contains(Target)) << R.Err[0].toStdString();
+        EXPECT_EQ(Entries(Dir.path()), Before);
+        EXPECT_EQ(Entries(Blocked), QStringList{"frame-0000.png"});
+    }
+    const TRun Empty = Render({"--png-dir="});
+    EXPECT_EQ(Empty.Status, 2);
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 // lumitra-render: renders frames of a real TLumitra offscreen, each one real
-// paint of the control into an image, and writes the last one as a PNG
-// and/or every dot drawn as a trace.
+// paint of the control into an image, and writes the last one as a PNG, every
+// one as a numbered PNG in a folder, and/or every dot drawn as a trace.
 #include "DateUtils.h"
 #include "Lumitra.h"
 #include "LumitraEngine.h"
@@ -8,6 +8,7 @@
 #include "TCanvas.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QRegularExpression>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -41,7 +43,8 @@ constexpr long long MaxFrames = 10000000;
 
 const char *const Usage =
     "Usage: lumitra-render [--size WxH] [--set NAME=VALUE]... [--time HH:MM:SS[.zzz]]\n"
-    "                      [--frames N] [--step-ms MS] [--png FILE] [--trace]\n"
+    "                      [--frames N] [--step-ms MS] [--png FILE] [--png-dir DIR]\n"
+    "                      [--trace]\n"
     "\n"
     "Renders frames of a Lumitra clock offscreen. Each frame is one real paint of\n"
     "the control into an image.\n"
@@ -60,20 +63,27 @@ const char *const Usage =
     "  --step-ms MS        time between frames (default: the frame period,\n"
     "                      1000 div FramesPerSecond, or 55)\n"
     "  --png FILE          writes the last frame as a PNG\n"
+    "  --png-dir DIR       writes every frame as a PNG in DIR (made if missing):\n"
+    "                      frame-0000.png, frame-0001.png ... (more digits past\n"
+    "                      10000 frames), for an animation\n"
     "  --trace             prints every dot drawn, in drawing order, one per line:\n"
     "                      FRAME LEFT TOP RIGHT BOTTOM #RRGGBB\n"
     "  --help              shows this text\n";
 
 constexpr int ExitFailure = 1;
 
-// The PNG being written, from before the first frame to its commit; a
-// failure on the way drops it, so nothing is left under the requested name.
+// The PNGs being written: the last frame's, from before the first frame to
+// its commit, and the current frame's of a sequence. A failure on the way
+// drops them, so nothing is left under the requested name.
 QSaveFile *PendingPng = nullptr;
+QSaveFile *PendingFrame = nullptr;
 
 [[noreturn]] void Fail(const std::string &Message, int Status = ExitUsage)
 {
     delete PendingPng; // removes its temporary file
     PendingPng = nullptr;
+    delete PendingFrame;
+    PendingFrame = nullptr;
     std::fprintf(stderr, "lumitra-render: %s\n", Message.c_str());
     std::exit(Status);
 }
@@ -152,6 +162,7 @@ struct TOptions
     bool StepGiven = false;
     long long StepMs = 0;
     QString Png;
+    QString PngDir;
     bool Trace = false;
 };
 
@@ -211,6 +222,10 @@ TOptions ParseOptions(int argc, char **argv)
             O.Png = Next();
             if (O.Png.isEmpty())
                 Bad(O.Png);
+        } else if (Arg == QLatin1String("--png-dir")) {
+            O.PngDir = Next();
+            if (O.PngDir.isEmpty())
+                Bad(O.PngDir);
         } else if (Arg == QLatin1String("--trace") && !HasValue) {
             O.Trace = true;
         } else {
@@ -291,19 +306,19 @@ QImage ReadImage(const QString &Path, const std::string &Property)
 // that cannot be written is known before any frame is rendered. An existing
 // target must be a regular file: writing onto a FIFO would block, and a
 // device (/dev/null ...) is not a picture.
-void OpenPng(const QString &Path)
+void OpenPng(QSaveFile *&Pending, const QString &Path)
 {
     struct stat St {};
     if (::stat(QFile::encodeName(Path).constData(), &St) == 0 && !S_ISREG(St.st_mode))
         Fail("cannot write " + Quoted(Path) + ": not a regular file", ExitFailure);
-    PendingPng = new QSaveFile(Path);
-    if (!PendingPng->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        Fail("cannot write " + Quoted(Path) + ": " + PendingPng->errorString().toStdString(), ExitFailure);
+    Pending = new QSaveFile(Path);
+    if (!Pending->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        Fail("cannot write " + Quoted(Path) + ": " + Pending->errorString().toStdString(), ExitFailure);
 }
 
-void CommitPng(const QImage &Image)
+void CommitPng(QSaveFile *&Pending, const QImage &Image)
 {
-    const std::string Head = "cannot write " + Quoted(PendingPng->fileName()) + ": ";
+    const std::string Head = "cannot write " + Quoted(Pending->fileName()) + ": ";
     // Encoded in memory first, so that a failing file shows as a failed write
     // with its reason rather than as an encoder error.
     QByteArray Bytes;
@@ -320,14 +335,36 @@ void CommitPng(const QImage &Image)
     // Qt does not always keep the system's reason for a failed write, and
     // commit() forgets it: it is taken from errno at once.
     errno = 0;
-    if (PendingPng->write(Bytes) != Bytes.size()) {
+    if (Pending->write(Bytes) != Bytes.size()) {
         const int Error = errno;
-        Fail(Head + (Error != 0 ? std::strerror(Error) : PendingPng->errorString().toStdString()), ExitFailure);
+        Fail(Head + (Error != 0 ? std::strerror(Error) : Pending->errorString().toStdString()), ExitFailure);
     }
-    if (!PendingPng->commit())
-        Fail(Head + PendingPng->errorString().toStdString(), ExitFailure);
-    delete PendingPng;
-    PendingPng = nullptr;
+    if (!Pending->commit())
+        Fail(Head + Pending->errorString().toStdString(), ExitFailure);
+    delete Pending;
+    Pending = nullptr;
+}
+
+// The folder of a frame sequence, made if missing. Something else standing
+// under the name is refused, before any frame.
+void MakePngDir(const QString &Path)
+{
+    struct stat St {};
+    if (::stat(QFile::encodeName(Path).constData(), &St) == 0) {
+        if (!S_ISDIR(St.st_mode))
+            Fail("cannot write frames to " + Quoted(Path) + ": not a folder", ExitFailure);
+        return;
+    }
+    if (!QDir().mkpath(Path))
+        Fail("cannot write frames to " + Quoted(Path) + ": " + std::strerror(errno), ExitFailure);
+}
+
+// frame-0000.png ...: at least four digits, more when the frames need them,
+// so that the names sort in frame order.
+QString FramePath(const QString &Dir, long long Frame, long long Frames)
+{
+    const int Digits = std::max<int>(4, int(std::to_string(Frames - 1).size()));
+    return Dir + QStringLiteral("/frame-%1.png").arg(Frame, Digits, 10, QLatin1Char('0'));
 }
 
 // Sets one published property by name. Width and Height are the control's
@@ -486,14 +523,25 @@ int main(int argc, char **argv)
     if (O.Trace)
         CheckStdout("the trace");
     if (!O.Png.isEmpty())
-        OpenPng(O.Png);
+        OpenPng(PendingPng, O.Png);
+    // The first frame's file is opened before any frame is rendered, so that a
+    // folder that cannot be written is known at once.
+    if (!O.PngDir.isEmpty()) {
+        MakePngDir(O.PngDir);
+        OpenPng(PendingFrame, FramePath(O.PngDir, 0, O.Frames));
+    }
     QImage Image(W, H, QImage::Format_ARGB32_Premultiplied);
-    if (O.Frames > 1 || !O.Png.isEmpty())
+    if (O.Frames > 1 || !O.Png.isEmpty() || !O.PngDir.isEmpty())
         std::fprintf(stderr, "lumitra-render: rendering %lld frame(s) of %dx%d, %lld ms apart\n", O.Frames, W, H,
                      Step);
     for (Frame = 0; Frame < O.Frames; ++Frame) {
         Image.fill(Qt::transparent);
         Clock.RenderTo(&Image);
+        if (!O.PngDir.isEmpty()) {
+            if (!PendingFrame)
+                OpenPng(PendingFrame, FramePath(O.PngDir, Frame, O.Frames));
+            CommitPng(PendingFrame, Image);
+        }
         // A trace that cannot be written ends the run at once, not after
         // every frame.
         if (O.Trace && std::ferror(stdout))
@@ -503,9 +551,12 @@ int main(int argc, char **argv)
         CheckStdout("the trace");
 
     if (PendingPng) {
-        CommitPng(Image);
+        CommitPng(PendingPng, Image);
         std::fprintf(stderr, "lumitra-render: wrote %s\n", O.Png.toLocal8Bit().constData());
     }
+    if (!O.PngDir.isEmpty())
+        std::fprintf(stderr, "lumitra-render: wrote %lld frame(s) to %s\n", O.Frames,
+                     O.PngDir.toLocal8Bit().constData());
     // Some files report a write error only when closed.
     if (std::fclose(stdout) != 0 && O.Trace)
         Fail(std::string("cannot write the trace to standard output: ") + std::strerror(errno), ExitFailure);
