@@ -104,6 +104,9 @@ TLumitra::TDateTime TLumitraPrivate::SampleTime()
 
 void TLumitraPrivate::PrepareDiscs()
 {
+    int Min = 0, Max = 0;
+    Engine.DotDiameterRange(Min, Max);
+    FDiscs.Expect(Min, Max);
     if (FDiscsBuilt && FDiscRevision == Engine.RampRevision())
         return;
     FDiscs.Build(Engine.ShadeColors(), TLumitraEngine::RampSize);
