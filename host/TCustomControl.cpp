@@ -18,6 +18,7 @@ TCustomControl::TCustomControl(QWidget *Parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
+    UpdateOpaque();
     FRequestFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (FRequestFd >= 0) {
         FRequestNotifier = new QSocketNotifier(FRequestFd, QSocketNotifier::Read, this);
@@ -111,7 +112,7 @@ void TCustomControl::TakeRepaintRequest()
         }
     }
     FRepaintPending.store(false, std::memory_order_release);
-    update();
+    update(RepaintArea());
     RepaintRequestTaken();
 }
 
@@ -129,6 +130,8 @@ bool TCustomControl::event(QEvent *Event)
 {
     const QEvent::Type Type = Event->type();
     const bool Handled = QWidget::event(Event);
+    if (Type == QEvent::PaletteChange)
+        UpdateOpaque();
     if (Type == QEvent::ParentChange || Type == QEvent::PaletteChange) {
         TMessage Message;
         // A palette change of a control with a palette of its own is its own
@@ -141,10 +144,21 @@ bool TCustomControl::event(QEvent *Event)
     return Handled;
 }
 
+// A solid, opaque colour covers the whole control: the paint fills it
+// itself, with the painter it draws with, and Qt neither fills it first nor
+// paints what lies beneath. Any other brush is left to Qt's own fill.
+void TCustomControl::UpdateOpaque()
+{
+    const QBrush &Fill = palette().brush(backgroundRole());
+    setAttribute(Qt::WA_OpaquePaintEvent, Fill.style() == Qt::SolidPattern && Fill.isOpaque());
+}
+
 void TCustomControl::paintEvent(QPaintEvent *Event)
 {
     Q_UNUSED(Event);
     QPainter Painter(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent))
+        Painter.fillRect(rect(), palette().brush(backgroundRole()));
     FCanvas.SetPainter(&Painter);
     struct Unbind
     {

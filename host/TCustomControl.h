@@ -1,8 +1,8 @@
 // TCustomControl: a windowed control with a canvas of its own, over QWidget.
-// Color is the palette's window colour, filled before every paint
-// (autoFillBackground); ParentColor means the palette is inherited. Qt's
-// parent and palette change events reach WndProc as the two colour
-// notifications.
+// Color is the palette's window colour, filled before every paint (by the
+// paint itself when the colour is opaque, else by Qt's autoFillBackground);
+// ParentColor means the palette is inherited. Qt's parent and palette change
+// events reach WndProc as the two colour notifications.
 #pragma once
 
 #include "HostGlobal.h"
@@ -76,12 +76,17 @@ protected:
     // GUI thread: a request of Repaint from another thread has been taken up
     // and the paint scheduled; RepaintPending is false again.
     virtual void RepaintRequestTaken() {}
+    // The part of the control a repaint requested from another thread
+    // covers: all of it unless the control knows that nothing outside a
+    // smaller part changes from frame to frame.
+    virtual QRect RepaintArea() const { return rect(); }
 
     bool event(QEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
 
 private:
     void TakeRepaintRequest();
+    void UpdateOpaque();
 
     TCanvas FCanvas;
     const std::thread::id FGuiThread;

@@ -153,6 +153,7 @@ protected:
     void Paint() override;
     void WndProc(LumitraHost::TMessage &Message) override;
     void RepaintRequestTaken() override;
+    QRect RepaintArea() const override;
     // Hidden, empty, or its window minimised: the worker asks for nothing
     // meanwhile.
     void showEvent(QShowEvent *Event) override;

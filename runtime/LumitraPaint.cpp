@@ -70,6 +70,19 @@ void TLumitra::WndProc(TMessage &Message)
     }
 }
 
+// Between two frames only the dots move, inside an area fixed by the
+// properties and the size; the rest is the plain background fill, the same
+// in every frame. A background picture, or a fill Qt does for us, is
+// repainted whole.
+QRect TLumitra::RepaintArea() const
+{
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    if (d->FBackgroundImage.Graphic() || !testAttribute(Qt::WA_OpaquePaintEvent)
+        || !d->Engine.DotArea(Width(), Height(), Left, Top, Right, Bottom))
+        return rect();
+    return RectFromEdges(Left, Top, Right, Bottom).intersected(rect());
+}
+
 void TLumitra::RepaintRequestTaken()
 {
     d->FThread->RequestTaken();
