@@ -112,7 +112,7 @@ void TCustomControl::TakeRepaintRequest()
         }
     }
     FRepaintPending.store(false, std::memory_order_release);
-    update(RepaintArea());
+    ScheduleRequestedRepaint();
     RepaintRequestTaken();
 }
 

@@ -76,6 +76,9 @@ protected:
     // GUI thread: a request of Repaint from another thread has been taken up
     // and the paint scheduled; RepaintPending is false again.
     virtual void RepaintRequestTaken() {}
+    // GUI thread: schedules the paint a request of Repaint from another
+    // thread asked for; by default update(RepaintArea()) at once.
+    virtual void ScheduleRequestedRepaint() { update(RepaintArea()); }
     // The part of the control a repaint requested from another thread
     // covers: all of it unless the control knows that nothing outside a
     // smaller part changes from frame to frame.

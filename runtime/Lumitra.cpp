@@ -131,6 +131,7 @@ TLumitra::~TLumitra()
         d->FWatchedWindow->removeEventFilter(this);
     // The worker must be gone before any of the state it may reach.
     d->FThread.reset();
+    LeaveRepaintBatch();
 }
 
 void TLumitra::SetTimeSource(TTimeSource Source)

@@ -154,6 +154,7 @@ protected:
     void WndProc(LumitraHost::TMessage &Message) override;
     void RepaintRequestTaken() override;
     QRect RepaintArea() const override;
+    void ScheduleRequestedRepaint() override;
     // Hidden, empty, or its window minimised: the worker asks for nothing
     // meanwhile.
     void showEvent(QShowEvent *Event) override;
@@ -167,6 +168,8 @@ private:
     friend class TLumitraPrivate;
 
     void UpdateShowing();
+    void LeaveRepaintBatch();
+    friend class TRepaintBatch;
 
     const std::unique_ptr<TLumitraPrivate> d;
 };
