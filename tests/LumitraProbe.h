@@ -48,6 +48,7 @@ public:
     bool &ModelStale() { return E.FModelStale; }
 
     TLumitra::TClockThread *Thread() { return L.d->FThread.get(); }
+    const LumitraHost::TDiscCache &Discs() const { return L.d->FDiscs; }
     const LumitraHost::TBitmap *SourceBitmap() const { return L.d->FSourceBitmap.get(); }
     quint64 SourceRevision() const { return L.d->FSourceRevision; }
     void WndProc(LumitraHost::TMessage &Message) { L.WndProc(Message); }
