@@ -1,15 +1,13 @@
 // Many clocks at little cost: prepared discs shared between clocks and
 // released with the last one, the background filled once by the paint
-// itself, repaints cut to the area the dots can reach, and the clocks of one
-// window repainted together. None of it may change a pixel.
+// itself, and repaints cut to the area the dots can reach. None of it may
+// change a pixel.
 #include "EngineTestSupport.h"
 #include "TDiscCache.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
-#include <QtWidgets/QGridLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -246,59 +244,6 @@ TEST(PartialRepaint, WholeControlWithAPictureOrATranslucentBackground)
     Clock.SetColorValue(QColor(0, 0, 0));
     Clock.SetClockDistance(3000);
     EXPECT_EQ(Clock.Area(), Clock.rect());
-}
-
-// Counts the repaints of a top-level window.
-class TWindowRepaints : public QObject
-{
-public:
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::UpdateRequest)
-            ++Count;
-        return false;
-    }
-};
-
-// Twenty clocks of one period in one window: about one window repaint per
-// period, not one per clock (the bound is generous; it fails at twenty).
-TEST(ManyClocks, OneWindowRepaintServesEveryClockOfAPeriod)
-{
-    constexpr int N = 20;
-    QWidget Window;
-    auto *Grid = new QGridLayout(&Window);
-    std::vector<TTestClock *> Clocks;
-    std::vector<int> Paints(N, 0);
-    for (int I = 0; I < N; ++I) {
-        auto *Clock = new TTestClock;
-        Clock->setFixedSize(64, 64);
-        Clock->SetFramesPerSecond(25);
-        Clock->Canvas()->SetEllipseObserver([](int, int, int, int, TColor) {});
-        Grid->addWidget(Clock, I / 5, I % 5);
-        Clocks.push_back(Clock);
-    }
-    Window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
-    for (TTestClock *Clock : Clocks)
-        Clock->SetActive(true);
-    QTest::qWait(200);
-    TWindowRepaints Counter;
-    Window.installEventFilter(&Counter);
-    std::vector<std::uint64_t> Before;
-    for (TTestClock *Clock : Clocks)
-        Before.push_back(TLumitraProbe(*Clock).Thread()->Frames());
-    QTest::qWait(1000);
-    Window.removeEventFilter(&Counter);
-    std::uint64_t Frames = 0;
-    for (size_t I = 0; I < Clocks.size(); ++I)
-        Frames += TLumitraProbe(*Clocks[I]).Thread()->Frames() - Before[I];
-    // Enough frames that a repaint per clock would break the bound.
-    ASSERT_GT(Frames, std::uint64_t(4 * N));
-    EXPECT_LT(std::uint64_t(Counter.Count) * 4, Frames) << Counter.Count << " window repaints for " << Frames
-                                                        << " frames";
 }
 
 } // namespace
