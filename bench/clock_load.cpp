@@ -57,7 +57,8 @@ const char Usage[] =
     "Options:\n"
     "  --clocks LIST  widget counts to run, comma-separated (1..400)\n"
     "  --seconds S    length of each measured phase in seconds (1..600)\n"
-    "  --fps F        FramesPerSecond of every clock and rate of the timers (default 26)\n"
+    "  --fps F        FramesPerSecond of every clock and rate of the timers (default 26;\n"
+    "                 above 1000 frames come back to back)\n"
     "  --priority P   Priority of every worker, 0 (tpIdle, the default) to 6\n"
     "  --here         one run on the current platform and scale, no child runs\n"
     "  --help         this text\n";
@@ -228,7 +229,8 @@ struct TOptions
 void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
 {
     static const char *const Names[] = {"Lumitra", "empty widget", "QLCDNumber"};
-    // The clock's own rule: 1000 div the rate, in milliseconds.
+    // The clock's own rule: 1000 div the rate, in milliseconds (0 above
+    // 1000: frames back to back).
     const int Period = 1000 / O.Fps;
     const double Target = Period > 0 ? 1000.0 / Period : 0.0;
 
@@ -396,8 +398,8 @@ int main(int argc, char **argv)
             if (!ParseInt(argv[++I], 1, 600, O.Seconds))
                 return Fail(std::string("--seconds wants 1 to 600, got '") + argv[I] + "'");
         } else if (Arg == "--fps" && HasValue) {
-            if (!ParseInt(argv[++I], 1, 1000, O.Fps))
-                return Fail(std::string("--fps wants 1 to 1000, got '") + argv[I] + "'");
+            if (!ParseInt(argv[++I], 1, 1000000, O.Fps))
+                return Fail(std::string("--fps wants 1 to 1000000, got '") + argv[I] + "'");
         } else if (Arg == "--priority" && HasValue) {
             if (!ParseInt(argv[++I], 0, LumitraHost::ThreadPriorityCount - 1, O.Priority))
                 return Fail(std::string("--priority wants 0 to 6, got '") + argv[I] + "'");
