@@ -1,25 +1,34 @@
-// lumitra-clock-load: runs N animated clocks in one window on the offscreen
-// platform and measures, per clock, the frame rate achieved against the
-// target, processor time, and how often each worker wakes up while inactive,
-// active and hidden.
-#include "ClockThread.h"
-#include "LumitraProbe.h"
+// lumitra-clock-load: N Lumitra clocks in one window side by side with N
+// empty widgets repainted by a timer (the floor of Qt's own repaint path) and
+// N QLCDNumbers showing the time, all at the same rate; per widget: frame
+// rate, processor time, window repaints, context switches, the X server's
+// processor time and memory. Everything is measured from outside the clock:
+// paint events through an event filter, the workers through /proc.
+#include "Lumitra.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
 #include <QtCore/QMetaEnum>
+#include <QtCore/QProcess>
+#include <QtCore/QTime>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLCDNumber>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,37 +37,31 @@ namespace {
 
 const char Usage[] =
     "Usage: lumitra-clock-load [--clocks N[,N...]] [--seconds S] [--fps F] [--priority P]\n"
+    "                          [--here]\n"
     "\n"
-    "Runs N Lumitra clocks (default 1, 10 and 100, one run each) in one window on\n"
-    "the offscreen platform. Each run has three phases of S seconds (default 3):\n"
-    "shown but inactive, active, and active in a hidden window. Prints, per clock\n"
-    "(mean, and min..max over the clocks where useful):\n"
-    "  fps        paints per second achieved, against the target 1000 / period\n"
-    "  worker     processor time of the clock's worker thread, ms per second\n"
-    "  process    processor time of the whole process divided by N, ms per second\n"
-    "             (painting happens on the GUI thread and is counted here)\n"
-    "  wake-ups   returns of the worker from a wait or a sleep, per second\n"
+    "Runs, one after the other in one window each, N Lumitra clocks, N empty widgets\n"
+    "repainted by one QTimer, and N QLCDNumbers showing the time (one QTimer), all\n"
+    "128 x 128 at the same rate, for N = 1, 10 and 100 by default. Runs once on the\n"
+    "offscreen platform at device pixel ratios 1 and 2 (QT_SCALE_FACTOR=2), and again\n"
+    "on the X11 display named by DISPLAY when there is one (xvfb-run -a). Prints per\n"
+    "widget, over S seconds (default 3) with every widget animated:\n"
+    "  fps        paints per second, against the target 1000 / period\n"
+    "  cpu        processor time of the whole process divided by N, ms per second\n"
+    "  repaints   repaints of the top-level window per second (all widgets)\n"
+    "  csw        context switches of the process per second (all threads)\n"
+    "  X cpu      processor time of the X server, ms per second (X11 only)\n"
+    "  rss, heap  growth of resident memory and of the heap in use, KB per widget\n"
+    "For the clocks also the workers' processor time and context switches per clock,\n"
+    "while shown but inactive, active, and active in a hidden window.\n"
     "\n"
     "Options:\n"
-    "  --clocks LIST  clock counts to run, comma-separated (1..400)\n"
-    "  --seconds S    length of each phase in seconds (1..600)\n"
-    "  --fps F        FramesPerSecond of every clock (default 26: period 38 ms)\n"
+    "  --clocks LIST  widget counts to run, comma-separated (1..400)\n"
+    "  --seconds S    length of each measured phase in seconds (1..600)\n"
+    "  --fps F        FramesPerSecond of every clock and rate of the timers (default 26;\n"
+    "                 above 1000 frames come back to back)\n"
     "  --priority P   Priority of every worker, 0 (tpIdle, the default) to 6\n"
-    "                 (tpTimeCritical)\n"
+    "  --here         one run on the current platform and scale, no child runs\n"
     "  --help         this text\n";
-
-class TCountingClock : public TLumitra
-{
-public:
-    std::uint64_t Paints = 0;
-
-protected:
-    void Paint() override
-    {
-        ++Paints;
-        TLumitra::Paint();
-    }
-};
 
 double Seconds(clockid_t Clock)
 {
@@ -67,74 +70,262 @@ double Seconds(clockid_t Clock)
     return double(Ts.tv_sec) + double(Ts.tv_nsec) * 1e-9;
 }
 
-struct TSnapshot
+long ContextSwitches()
 {
-    double Wall = 0, Process = 0;
-    std::vector<std::uint64_t> Paints, WakeUps, Frames;
-    std::vector<double> WorkerCpu;
+    rusage U{};
+    getrusage(RUSAGE_SELF, &U);
+    return U.ru_nvcsw + U.ru_nivcsw;
+}
+
+// Processor seconds (user + system) from a /proc stat line.
+double StatCpu(const QByteArray &Stat)
+{
+    const int Close = Stat.lastIndexOf(')');
+    if (Close < 0)
+        return 0;
+    const QList<QByteArray> F = Stat.mid(Close + 2).split(' ');
+    // Fields 14 and 15 of the line; the list starts at field 3.
+    if (F.size() < 13)
+        return 0;
+    return double(F[11].toLongLong() + F[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+QByteArray ReadAll(const QString &Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+// The workers, found by their thread name: processor seconds and context
+// switches summed over them.
+struct TWorkers
+{
+    int Count = 0;
+    double Cpu = 0;
+    long Switches = 0;
 };
 
-TSnapshot Take(const std::vector<TCountingClock *> &Clocks)
+TWorkers Workers()
 {
-    TSnapshot S;
+    TWorkers W;
+    const QStringList Tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &Task : Tasks) {
+        const QString Base = QStringLiteral("/proc/self/task/") + Task;
+        if (ReadAll(Base + QStringLiteral("/comm")).trimmed() != "lumitra-clock")
+            continue;
+        ++W.Count;
+        // Nanoseconds on a processor: finer than the clock ticks of stat.
+        W.Cpu += ReadAll(Base + QStringLiteral("/schedstat")).split(' ').value(0).toDouble() * 1e-9;
+        for (const QByteArray &Line : ReadAll(Base + QStringLiteral("/status")).split('\n'))
+            if (Line.startsWith("voluntary_ctxt_switches:") || Line.startsWith("nonvoluntary_ctxt_switches:"))
+                W.Switches += Line.mid(Line.indexOf(':') + 1).trimmed().toLong();
+    }
+    return W;
+}
+
+// The X server of DISPLAY: a process whose command line names the display.
+QString XServerStat()
+{
+    const QByteArray Display = qgetenv("DISPLAY");
+    if (Display.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    const QStringList Pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &Pid : Pids) {
+        bool Number = false;
+        Pid.toInt(&Number);
+        if (!Number)
+            continue;
+        const QByteArray Comm = ReadAll(QStringLiteral("/proc/%1/comm").arg(Pid)).trimmed();
+        if (Comm != "Xvfb" && Comm != "Xorg" && Comm != "X")
+            continue;
+        const QList<QByteArray> Args = ReadAll(QStringLiteral("/proc/%1/cmdline").arg(Pid)).split('\0');
+        if (Args.contains(Display))
+            return QStringLiteral("/proc/%1/stat").arg(Pid);
+    }
+    return {};
+}
+
+struct TMemory
+{
+    double Rss = 0;  // KB
+    double Heap = 0; // KB
+};
+
+TMemory Memory()
+{
+    TMemory M;
+    for (const QByteArray &Line : ReadAll(QStringLiteral("/proc/self/status")).split('\n'))
+        if (Line.startsWith("VmRSS:"))
+            M.Rss = Line.mid(6).trimmed().split(' ').value(0).toDouble();
+    M.Heap = double(mallinfo2().uordblks) / 1024.0;
+    return M;
+}
+
+// Counts paint events of the widgets and repaint requests of the window.
+class TCounter : public QObject
+{
+public:
+    QObject *Window = nullptr;
+    long Paints = 0;
+    long WindowRepaints = 0;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == Window) {
+            if (Event->type() == QEvent::UpdateRequest)
+                ++WindowRepaints;
+        } else if (Event->type() == QEvent::Paint) {
+            ++Paints;
+        }
+        return false;
+    }
+};
+
+struct TSample
+{
+    double Wall, Process, XCpu;
+    long Switches, Paints, WindowRepaints;
+    TWorkers W;
+};
+
+TSample Take(const TCounter &Counter, const QString &XStat)
+{
+    TSample S;
     S.Wall = Seconds(CLOCK_MONOTONIC);
     S.Process = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    for (TCountingClock *C : Clocks) {
-        TLumitra::TClockThread &T = *TLumitraProbe(*C).Thread();
-        S.Paints.push_back(C->Paints);
-        S.WakeUps.push_back(T.Stats().WakeUps);
-        S.Frames.push_back(T.Frames());
-        S.WorkerCpu.push_back(std::chrono::duration<double>(T.CpuTime()).count());
-    }
+    S.XCpu = XStat.isEmpty() ? 0 : StatCpu(ReadAll(XStat));
+    S.Switches = ContextSwitches();
+    S.Paints = Counter.Paints;
+    S.WindowRepaints = Counter.WindowRepaints;
+    S.W = Workers();
     return S;
 }
 
-struct TRange
-{
-    double Mean = 0, Min = 0, Max = 0;
-};
-
-template <class TValue>
-TRange PerSecond(const std::vector<TValue> &A, const std::vector<TValue> &B, double Wall)
-{
-    TRange R;
-    R.Min = 1e300;
-    R.Max = -1e300;
-    for (size_t I = 0; I < A.size(); ++I) {
-        const double V = double(B[I] - A[I]) / Wall;
-        R.Mean += V;
-        R.Min = std::min(R.Min, V);
-        R.Max = std::max(R.Max, V);
-    }
-    R.Mean /= double(A.size());
-    return R;
-}
-
-void Run(int Seconds_)
+void Run(double Seconds_)
 {
     QEventLoop Loop;
-    QTimer::singleShot(Seconds_ * 1000, &Loop, &QEventLoop::quit);
+    QTimer::singleShot(int(Seconds_ * 1000), &Loop, &QEventLoop::quit);
     Loop.exec();
 }
 
-void Report(const char *Phase, const TSnapshot &A, const TSnapshot &B, double Target, bool ShowFps)
+enum TKind { kLumitra, kEmpty, kLcd };
+
+// An empty widget: it paints nothing of its own (the window colour Qt fills).
+class TEmpty : public QWidget
 {
-    const double Wall = B.Wall - A.Wall;
-    const int N = int(A.Paints.size());
-    const TRange Fps = PerSecond(A.Paints, B.Paints, Wall);
-    const TRange Requests = PerSecond(A.Frames, B.Frames, Wall);
-    const TRange Wake = PerSecond(A.WakeUps, B.WakeUps, Wall);
-    const TRange Worker = PerSecond(A.WorkerCpu, B.WorkerCpu, Wall);
-    const double Process = (B.Process - A.Process) / Wall / N;
-    std::printf("  %-9s", Phase);
-    if (ShowFps && Target > 0)
-        std::printf(" fps %6.1f (%5.1f..%5.1f) of %5.1f", Fps.Mean, Fps.Min, Fps.Max, Target);
-    else if (ShowFps)
-        std::printf(" fps %6.1f (%5.1f..%5.1f), no pause", Fps.Mean, Fps.Min, Fps.Max);
-    else
-        std::printf(" fps %6.1f %-24s", Fps.Mean, "");
-    std::printf("  requests/s %6.1f  worker %6.3f ms/s  process %7.2f ms/s  wake-ups/s %6.1f (%.1f..%.1f)\n",
-                Requests.Mean, Worker.Mean * 1000.0, Process * 1000.0, Wake.Mean, Wake.Min, Wake.Max);
+public:
+    TEmpty() { setAutoFillBackground(true); }
+};
+
+struct TOptions
+{
+    std::vector<int> Counts{1, 10, 100};
+    int Seconds = 3;
+    int Fps = 26;
+    int Priority = 0;
+};
+
+void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
+{
+    static const char *const Names[] = {"Lumitra", "empty widget", "QLCDNumber"};
+    // The clock's own rule: 1000 div the rate, in milliseconds (0 above
+    // 1000: frames back to back).
+    const int Period = 1000 / O.Fps;
+    const double Target = Period > 0 ? 1000.0 / Period : 0.0;
+
+    // Settle the allocator and Qt's caches before the first reading.
+    Run(0.2);
+    malloc_trim(0);
+    const TMemory Before = Memory();
+    {
+        TCounter Counter;
+        QWidget Window;
+        Counter.Window = &Window;
+        Window.installEventFilter(&Counter);
+        Window.setWindowTitle(QStringLiteral("lumitra-clock-load"));
+        auto *Grid = new QGridLayout(&Window);
+        Grid->setSpacing(0);
+        Grid->setContentsMargins(0, 0, 0, 0);
+        const int Columns = int(std::ceil(std::sqrt(double(N))));
+        std::vector<TLumitra *> Clocks;
+        std::vector<QWidget *> Widgets;
+        for (int I = 0; I < N; ++I) {
+            QWidget *W = nullptr;
+            if (Kind == kLumitra) {
+                auto *C = new TLumitra;
+                C->SetFramesPerSecond(O.Fps);
+                C->SetPriority(LumitraHost::TThreadPriority(O.Priority));
+                Clocks.push_back(C);
+                W = C;
+            } else if (Kind == kEmpty) {
+                W = new TEmpty;
+            } else {
+                auto *L = new QLCDNumber(8);
+                L->setSegmentStyle(QLCDNumber::Flat);
+                W = L;
+            }
+            W->setFixedSize(128, 128);
+            W->installEventFilter(&Counter);
+            Grid->addWidget(W, I / Columns, I % Columns);
+            Widgets.push_back(W);
+        }
+        QTimer Timer;
+        Timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&Timer, &QTimer::timeout, [&] {
+            const QString Now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+            for (QWidget *W : Widgets) {
+                // A QLCDNumber repaints only when its text changes: every
+                // frame is asked for, as the clocks draw every frame.
+                if (Kind == kLcd)
+                    static_cast<QLCDNumber *>(W)->display(Now);
+                W->update();
+            }
+        });
+        Window.show();
+        const auto Phase = [&](const char *Name, bool Full) {
+            Run(1);
+            const TSample A = Take(Counter, XStat);
+            Run(O.Seconds);
+            const TSample B = Take(Counter, XStat);
+            const double Wall = B.Wall - A.Wall;
+            std::printf("  %-12s %-8s", Names[Kind], Name);
+            if (Full) {
+                std::printf(" fps %6.1f of %5.1f  cpu %6.2f ms/s  repaints %7.1f/s  csw %7.0f/s",
+                            double(B.Paints - A.Paints) / Wall / N, Target,
+                            (B.Process - A.Process) / Wall / N * 1000.0,
+                            double(B.WindowRepaints - A.WindowRepaints) / Wall,
+                            double(B.Switches - A.Switches) / Wall);
+                if (!XStat.isEmpty())
+                    std::printf("  X cpu %6.1f ms/s", (B.XCpu - A.XCpu) / Wall * 1000.0);
+            } else {
+                std::printf(" fps %6.1f %-10s cpu %6.2f ms/s %-21s csw %7.0f/s", double(B.Paints - A.Paints) / Wall / N,
+                            "", (B.Process - A.Process) / Wall / N * 1000.0, "",
+                            double(B.Switches - A.Switches) / Wall);
+            }
+            if (Kind == kLumitra && B.W.Count > 0)
+                std::printf("  workers %d: %.3f ms/s, %.1f csw/s per clock", B.W.Count,
+                            (B.W.Cpu - A.W.Cpu) / Wall / N * 1000.0, double(B.W.Switches - A.W.Switches) / Wall / N);
+            std::printf("\n");
+            std::fflush(stdout);
+        };
+        if (Kind == kLumitra) {
+            Phase("inactive", false);
+            for (TLumitra *C : Clocks)
+                C->SetActive(true);
+        } else {
+            Timer.start(std::max(Period, 1));
+        }
+        Phase("active", true);
+        const TMemory After = Memory();
+        std::printf("  %-12s %-8s rss %+8.1f KB  heap %+8.1f KB per widget\n", Names[Kind], "memory",
+                    (After.Rss - Before.Rss) / N, (After.Heap - Before.Heap) / N);
+        if (Kind == kLumitra) {
+            Window.hide();
+            Phase("hidden", false);
+        }
+    }
+    malloc_trim(0);
 }
 
 bool ParseInt(const char *Text, int Min, int Max, int &Out)
@@ -154,22 +345,45 @@ int Fail(const std::string &Message)
     return 2;
 }
 
+// The same program with --here on another platform or scale; its output
+// goes where ours does.
+int Child(int argc, char **argv, const char *Platform, const char *Scale)
+{
+    QStringList Args;
+    for (int I = 1; I < argc; ++I)
+        Args << QString::fromLocal8Bit(argv[I]);
+    Args << QStringLiteral("--here");
+    QProcess P;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(Platform));
+    Env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(Scale));
+    P.setProcessEnvironment(Env);
+    P.setProcessChannelMode(QProcess::ForwardedChannels);
+    std::fflush(stdout);
+    P.start(QCoreApplication::applicationFilePath(), Args);
+    if (!P.waitForFinished(-1) || P.exitStatus() != QProcess::NormalExit) {
+        std::fprintf(stderr, "lumitra-clock-load: the run on %s at scale %s failed\n", Platform, Scale);
+        return 1;
+    }
+    return P.exitCode();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::vector<int> Counts{1, 10, 100};
-    int Seconds_ = 3;
-    int Fps = 26;
-    int Priority = 0;
+    TOptions O;
+    bool Here = false;
     for (int I = 1; I < argc; ++I) {
         const std::string Arg = argv[I];
         const bool HasValue = I + 1 < argc;
         if (Arg == "--help" || Arg == "-h") {
             std::fputs(Usage, stdout);
             return 0;
+        } else if (Arg == "--here") {
+            Here = true;
         } else if (Arg == "--clocks" && HasValue) {
-            Counts.clear();
+            O.Counts.clear();
             std::string List = argv[++I];
             size_t Pos = 0;
             while (Pos <= List.size()) {
@@ -177,80 +391,48 @@ int main(int argc, char **argv)
                 int N = 0;
                 if (!ParseInt(List.substr(Pos, Comma - Pos).c_str(), 1, 400, N))
                     return Fail("--clocks wants numbers from 1 to 400, got '" + List + "'");
-                Counts.push_back(N);
+                O.Counts.push_back(N);
                 Pos = Comma + 1;
             }
         } else if (Arg == "--seconds" && HasValue) {
-            if (!ParseInt(argv[++I], 1, 600, Seconds_))
+            if (!ParseInt(argv[++I], 1, 600, O.Seconds))
                 return Fail(std::string("--seconds wants 1 to 600, got '") + argv[I] + "'");
         } else if (Arg == "--fps" && HasValue) {
-            if (!ParseInt(argv[++I], -1000000, 1000000, Fps))
-                return Fail(std::string("--fps wants a whole number, got '") + argv[I] + "'");
+            if (!ParseInt(argv[++I], 1, 1000000, O.Fps))
+                return Fail(std::string("--fps wants 1 to 1000000, got '") + argv[I] + "'");
         } else if (Arg == "--priority" && HasValue) {
-            if (!ParseInt(argv[++I], 0, LumitraHost::ThreadPriorityCount - 1, Priority))
+            if (!ParseInt(argv[++I], 0, LumitraHost::ThreadPriorityCount - 1, O.Priority))
                 return Fail(std::string("--priority wants 0 to 6, got '") + argv[I] + "'");
         } else {
             return Fail("unknown or incomplete argument '" + Arg + "'");
         }
     }
 
+    if (!Here) {
+        // The parent only starts the runs: it makes no window of its own.
+        QCoreApplication App(argc, argv);
+        int Status = 0;
+        for (const char *Scale : {"1", "2"})
+            Status |= Child(argc, argv, "offscreen", Scale);
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            for (const char *Scale : {"1", "2"})
+                Status |= Child(argc, argv, "xcb", Scale);
+        return Status;
+    }
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
-
-    const auto Level = LumitraHost::TThreadPriority(Priority);
-    std::printf("lumitra-clock-load: platform %s, %d s per phase, FramesPerSecond %d, Priority %s, "
-                "%d processors\n",
-                qPrintable(QGuiApplication::platformName()), Seconds_, Fps,
-                QMetaEnum::fromType<LumitraHost::TThreadPriority>().valueToKey(Level),
-                int(std::thread::hardware_concurrency()));
-    for (int N : Counts) {
-        QWidget Window;
-        Window.setWindowTitle(QStringLiteral("lumitra-clock-load"));
-        auto *Grid = new QGridLayout(&Window);
-        Grid->setSpacing(0);
-        Grid->setContentsMargins(0, 0, 0, 0);
-        const int Columns = int(std::ceil(std::sqrt(double(N))));
-        std::vector<TCountingClock *> Clocks;
-        for (int I = 0; I < N; ++I) {
-            auto *C = new TCountingClock;
-            C->setFixedSize(128, 128);
-            C->SetFramesPerSecond(Fps);
-            C->SetPriority(Level);
-            Grid->addWidget(C, I / Columns, I % Columns);
-            Clocks.push_back(C);
-        }
-        const int Delay = TLumitraProbe(*Clocks.front()).FrameDelay();
-        const double Target = Delay > 0 ? 1000.0 / Delay : 0.0;
-        Window.show();
-        if (Delay > 0)
-            std::printf("%d clock%s, period %d ms, target %.1f fps\n", N, N == 1 ? "" : "s", Delay, Target);
-        else
-            std::printf("%d clock%s, period 0: frames back to back, paced by the GUI thread\n", N,
-                        N == 1 ? "" : "s");
-        std::fflush(stdout);
-        Run(1); // settle: first exposure and paints
-
-        TSnapshot A = Take(Clocks);
-        Run(Seconds_);
-        TSnapshot B = Take(Clocks);
-        Report("inactive", A, B, Target, false);
-
-        for (TCountingClock *C : Clocks)
-            C->SetActive(true);
-        Run(1);
-        A = Take(Clocks);
-        Run(Seconds_);
-        B = Take(Clocks);
-        Report("active", A, B, Target, true);
-
-        Window.hide();
-        Run(1);
-        A = Take(Clocks);
-        Run(Seconds_);
-        B = Take(Clocks);
-        Report("hidden", A, B, Target, false);
-        std::fflush(stdout);
+    const QString XStat = XServerStat();
+    std::printf("lumitra-clock-load: platform %s, device pixel ratio %g, %d s per phase, %d frames per "
+                "second, Priority %s, %d processors%s\n",
+                qPrintable(QGuiApplication::platformName()), qApp->devicePixelRatio(), O.Seconds, O.Fps,
+                QMetaEnum::fromType<LumitraHost::TThreadPriority>().valueToKey(O.Priority),
+                int(std::thread::hardware_concurrency()), XStat.isEmpty() ? "" : ", X server found");
+    for (int N : O.Counts) {
+        std::printf("%d widget%s of each kind\n", N, N == 1 ? "" : "s");
+        for (TKind Kind : {kLumitra, kEmpty, kLcd})
+            Measure(Kind, N, O, XStat);
     }
     return 0;
 }

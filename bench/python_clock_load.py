@@ -77,7 +77,7 @@ def main():
 
     _, python_cpu = python_phase(False)
     python_fps, _ = python_phase(True)
-    text = subprocess.run([args.clock_load, "--clocks", "1", "--seconds", str(int(args.seconds))],
+    text = subprocess.run([args.clock_load, "--here", "--clocks", "1", "--seconds", str(int(args.seconds))],
                           check=True, capture_output=True, text=True).stdout
     active = next(line for line in text.splitlines() if "active" in line and "hidden" not in line
                   and "inactive" not in line)

@@ -16,6 +16,7 @@ TCustomControl::TCustomControl(QWidget *Parent)
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
+    UpdateOpaque();
 }
 
 TCustomControl::~TCustomControl() = default;
@@ -100,6 +101,8 @@ bool TCustomControl::event(QEvent *Event)
 {
     const QEvent::Type Type = Event->type();
     const bool Handled = QWidget::event(Event);
+    if (Type == QEvent::PaletteChange)
+        UpdateOpaque();
     if (Type == QEvent::ParentChange || Type == QEvent::PaletteChange) {
         TMessage Message;
         // A palette change of a control with a palette of its own is its own
@@ -112,10 +115,21 @@ bool TCustomControl::event(QEvent *Event)
     return Handled;
 }
 
+// A solid, opaque colour covers the whole control: the paint fills it
+// itself, with the painter it draws with, and Qt neither fills it first nor
+// paints what lies beneath. Any other brush is left to Qt's own fill.
+void TCustomControl::UpdateOpaque()
+{
+    const QBrush &Fill = palette().brush(backgroundRole());
+    setAttribute(Qt::WA_OpaquePaintEvent, Fill.style() == Qt::SolidPattern && Fill.isOpaque());
+}
+
 void TCustomControl::paintEvent(QPaintEvent *Event)
 {
     Q_UNUSED(Event);
     QPainter Painter(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent))
+        Painter.fillRect(rect(), palette().brush(backgroundRole()));
     FCanvas->SetPainter(&Painter);
     struct Unbind
     {

@@ -1,8 +1,8 @@
 // TCustomControl: a windowed control with a canvas of its own, over QWidget.
-// Color is the palette's window colour, filled before every paint
-// (autoFillBackground); ParentColor means the palette is inherited. Qt's
-// parent and palette change events reach WndProc as the two colour
-// notifications.
+// Color is the palette's window colour, filled before every paint (by the
+// paint itself when the colour is opaque, else by Qt's autoFillBackground);
+// ParentColor means the palette is inherited. Qt's parent and palette change
+// events reach WndProc as the two colour notifications.
 #pragma once
 
 #include "HostGlobal.h"
@@ -79,6 +79,8 @@ protected:
     void paintEvent(QPaintEvent *Event) override;
 
 private:
+    void UpdateOpaque();
+
     // Held apart so that the public header needs no drawing or threading
     // types.
     const std::unique_ptr<TCanvas> FCanvas;

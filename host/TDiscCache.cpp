@@ -4,6 +4,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPolygonF>
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <numbers>
 
@@ -13,7 +15,7 @@ namespace {
 
 // Painter scales the cache serves; others (fractional or huge) are drawn by
 // the caller.
-constexpr int MaxScale = 4;
+constexpr int MaxScale = DiscMaxScale;
 
 // Discs up to this size are left to the painter's own ellipse.
 constexpr int MaxPainterDiameter = 512;
@@ -102,7 +104,129 @@ private:
     bool FAntialias;
 };
 
+
+// The sets alive, by colours and scale. An entry leaves with the last holder
+// of its set; the registry itself is never destroyed, so a set released
+// during the program's exit still finds it.
+struct TSetKey
+{
+    std::array<TColor, DiscMaxColors> Colors{};
+    int Count = 0;
+    int Scale = 0;
+    auto operator<=>(const TSetKey &) const = default;
+};
+
+struct TRegistry
+{
+    std::mutex Mutex;
+    std::map<TSetKey, std::weak_ptr<TDiscSet>> Sets;
+};
+
+TRegistry &Registry()
+{
+    static TRegistry *const R = new TRegistry;
+    return *R;
+}
+
+TSetKey MakeKey(const TColor *Colors, int Count, int Scale)
+{
+    TSetKey Key;
+    std::copy(Colors, Colors + Count, Key.Colors.begin());
+    Key.Count = Count;
+    Key.Scale = Scale;
+    return Key;
+}
+
 } // namespace
+
+std::shared_ptr<TDiscSet> TDiscSet::Acquire(const TColor *Colors, int Count, int Scale)
+{
+    Count = std::clamp(Count, 0, DiscMaxColors);
+    Scale = std::clamp(Scale, 1, DiscMaxScale);
+    const TSetKey Key = MakeKey(Colors, Count, Scale);
+    TRegistry &R = Registry();
+    std::lock_guard<std::mutex> Lock(R.Mutex);
+    auto It = R.Sets.find(Key);
+    if (It != R.Sets.end()) {
+        if (std::shared_ptr<TDiscSet> Alive = It->second.lock())
+            return Alive;
+    }
+    // The last holder takes the entry out, unless a new set has already
+    // taken its place.
+    std::shared_ptr<TDiscSet> Set(new TDiscSet(Colors, Count, Scale), [Key](TDiscSet *Gone) {
+        delete Gone;
+        TRegistry &R = Registry();
+        std::lock_guard<std::mutex> Lock(R.Mutex);
+        const auto It = R.Sets.find(Key);
+        if (It != R.Sets.end() && It->second.expired())
+            R.Sets.erase(It);
+    });
+    R.Sets[Key] = Set;
+    return Set;
+}
+
+int TDiscSet::LiveSets()
+{
+    TRegistry &R = Registry();
+    std::lock_guard<std::mutex> Lock(R.Mutex);
+    return int(R.Sets.size());
+}
+
+TDiscSet::TDiscSet(const TColor *Colors, int Count, int Scale)
+    : FCount(std::clamp(Count, 0, DiscMaxColors)), FScale(std::clamp(Scale, 1, DiscMaxScale))
+{
+    std::copy(Colors, Colors + FCount, FColors);
+    for (int C = 0; C < FCount; ++C)
+        FBrushes[C] = QBrush(TColorToQColor(FColors[C]));
+}
+
+void TDiscSet::Rasterise(int D)
+{
+    const int Side = FScale * D;
+    QImage Band(std::max(1, FCount) * Side, Side, QImage::Format_ARGB32_Premultiplied);
+    Band.fill(Qt::transparent);
+    {
+        QPainter P(&Band);
+        P.setRenderHint(QPainter::Antialiasing, true);
+        P.setPen(Qt::NoPen);
+        for (int C = 0; C < FCount; ++C) {
+            P.setBrush(FBrushes[C]);
+            P.drawEllipse(QRectF(C * Side, 0, Side, Side));
+        }
+    }
+    Band.setDevicePixelRatio(FScale);
+    FBands[D] = std::move(Band);
+    FReady[D].store(true, std::memory_order_release);
+}
+
+void TDiscSet::Prepare(int Min, int Max)
+{
+    Min = std::max(Min, DiscMinDiameter);
+    Max = std::min(Max, DiscMaxDiameter);
+    std::lock_guard<std::mutex> Lock(FMutex);
+    for (int D = Min; D <= Max; ++D)
+        if (!FReady[D].load(std::memory_order_relaxed))
+            Rasterise(D);
+}
+
+TDiscSet::TCell TDiscSet::Cell(int Diameter, int Index)
+{
+    if (Diameter < DiscMinDiameter || Diameter > DiscMaxDiameter || Index < 0 || Index >= FCount)
+        return {};
+    if (!FReady[Diameter].load(std::memory_order_acquire))
+        Prepare(Diameter, Diameter);
+    const int Side = FScale * Diameter;
+    return {&FBands[Diameter], QRect(Index * Side, 0, Side, Side)};
+}
+
+qsizetype TDiscSet::Bytes() const
+{
+    std::lock_guard<std::mutex> Lock(FMutex);
+    qsizetype Sum = 0;
+    for (const QImage &Band : FBands)
+        Sum += Band.sizeInBytes();
+    return Sum;
+}
 
 // A disc far larger than a dot (a clock seen from almost no distance): only
 // the part that can show is drawn, as a polygon whose vertices lie on the
@@ -166,15 +290,28 @@ void TDiscCache::Build(const TColor *Colors, int Count)
     if (Colors != FColors)
         std::copy(Colors, Colors + Count, FColors);
     FCount = Count;
-    for (int C = 0; C < Count; ++C)
-        FBrushes[C] = QBrush(TColorToQColor(FColors[C]));
-    // Rasterised at the first draw: a clock that is built and thrown away
-    // unpainted (as Designer does) never pays for it, and several ramp
-    // changes before a paint cost one build.
+    // Found or made at the first draw: a clock that is built and thrown
+    // away unpainted (as Designer does) never pays for it, and several ramp
+    // changes before a paint cost one look-up.
+    FSet.reset();
     FAtlas = QImage();
 }
 
-void TDiscCache::Rasterise(int Scale)
+void TDiscCache::Expect(int Min, int Max)
+{
+    Min = std::max(Min, MinDiameter);
+    Max = std::min(Max, MaxDiameter);
+    if (Min == FExpectMin && Max == FExpectMax)
+        return;
+    FExpectMin = Min;
+    FExpectMax = Max;
+    if (FSet)
+        FSet->Prepare(Min, Max);
+}
+
+// The whole set as one image, for a front that draws the discs itself and
+// wants every dot of a frame from one texture.
+void TDiscCache::RasteriseAtlas(int Scale)
 {
     FScale = std::clamp(Scale, 1, MaxScale);
     int Height = 0;
@@ -205,7 +342,7 @@ const QImage &TDiscCache::Atlas(int Scale)
 {
     Scale = std::clamp(Scale, 1, MaxScale);
     if (FCount > 0 && (FAtlas.isNull() || Scale != FScale))
-        Rasterise(Scale);
+        RasteriseAtlas(Scale);
     return FAtlas;
 }
 
@@ -230,26 +367,31 @@ bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, int In
         DrawLargeDisc(Painter, Left, Top, Diameter, QBrush(TColorToQColor(Color)));
         return true;
     }
-    // Prepared at the first draw of any size, so that a frame whose dots
-    // are all large does not leave the work to a later one.
     const QTransform &T = Painter.deviceTransform();
     const double S = T.m11();
     const bool WholeScale = T.type() <= QTransform::TxScale && T.m11() == T.m22() && T.dx() == std::floor(T.dx())
                             && T.dy() == std::floor(T.dy()) && S >= 1.0 && S <= MaxScale && S == std::floor(S);
-    if (FAtlas.isNull() || (WholeScale && int(S) != FScale))
-        Rasterise(WholeScale ? int(S) : FScale);
+    // The set of the painter's scale; at other scales any set of these
+    // colours serves for its brushes. The expected diameters are prepared
+    // at once, so that a frame whose dots are all large does not leave the
+    // work to a later one.
+    if (!FSet || (WholeScale && int(S) != FSet->Scale())) {
+        FSet = TDiscSet::Acquire(FColors, FCount, WholeScale ? int(S) : 1);
+        FSet->Prepare(FExpectMin, FExpectMax);
+    }
+    const QBrush &Brush = FSet->Brush(C);
     if (Diameter > MaxPainterDiameter) {
-        DrawLargeDisc(Painter, Left, Top, Diameter, FBrushes[C]);
+        DrawLargeDisc(Painter, Left, Top, Diameter, Brush);
         return true;
     }
     // The prepared discs are blitted pixel for pixel: only a whole-number
     // scale with a whole-pixel offset keeps them exact.
     if (Diameter < MinDiameter || Diameter > MaxDiameter || !WholeScale) {
-        DrawPainterDisc(Painter, Left, Top, Diameter, FBrushes[C]);
+        DrawPainterDisc(Painter, Left, Top, Diameter, Brush);
         return true;
     }
-    const int Side = FScale * Diameter;
-    Painter.drawImage(QPointF(Left, Top), FAtlas, QRectF(C * Side, FBandTop[Diameter], Side, Side));
+    const TDiscSet::TCell Cell = FSet->Cell(Diameter, C);
+    Painter.drawImage(QPointF(Left, Top), *Cell.Image, QRectF(Cell.Rect));
     return true;
 }
 

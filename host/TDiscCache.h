@@ -1,32 +1,101 @@
 // TDiscCache: antialiased discs prepared once per set of colours (a clock's
 // shade ramp), so that a frame draws each dot as one small image blit instead
-// of rasterising an ellipse. Rasterised at the first draw after the colours
-// change, at the painter's whole-number pixel scale (again when that scale
-// changes), never per frame; drawing from it allocates nothing, for dots of
-// any size.
+// of rasterising an ellipse. The prepared images are a TDiscSet shared by
+// every clock with the same colours and pixel scale, released with the last
+// of them; only the diameters a clock can draw are rasterised, at its first
+// draw, never per frame. Drawing from it allocates nothing, for dots of any
+// size.
 #pragma once
 
 #include "HostGlobal.h"
 #include "TColor.h"
 
+#include <QtCore/QRect>
 #include <QtGui/QBrush>
 #include <QtGui/QImage>
 #include <QtGui/QPolygonF>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 class QPainter;
 
 namespace LumitraHost {
 
+inline constexpr int DiscMinDiameter = 3;
+inline constexpr int DiscMaxDiameter = 16;
+inline constexpr int DiscMaxColors = 65;
+inline constexpr int DiscMaxScale = 4;
+
+// The prepared discs of up to 65 colours at one whole-number pixel scale
+// (1 to 4 device pixels per logical pixel). Every diameter from 3 to 16 has a
+// band image of its own, rasterised at its first use; band d holds one cell
+// of Scale x d device pixels per colour, side by side. Sets are shared: take
+// one with Acquire. A set may be used from several threads.
+class LUMITRA_EXPORT TDiscSet
+{
+public:
+    // The set for these colours and scale, made if no one holds it yet.
+    // Count is clamped to 0..65 and Scale to 1..4.
+    static std::shared_ptr<TDiscSet> Acquire(const TColor *Colors, int Count, int Scale);
+    // Sets alive in the process.
+    static int LiveSets();
+
+    int Scale() const { return FScale; }
+    int Count() const { return FCount; }
+    TColor Color(int Index) const { return FColors[Index]; }
+    // A solid brush of entry Index (0 <= Index < Count).
+    const QBrush &Brush(int Index) const { return FBrushes[Index]; }
+
+    // The band image of Diameter and the cell of entry Index in it, in
+    // device pixels (the image's device pixel ratio is the scale); a null
+    // image for a diameter or index out of range. Rasterises the band at its
+    // first use: a texture atlas may be built from these.
+    struct TCell
+    {
+        const QImage *Image = nullptr;
+        QRect Rect;
+    };
+    TCell Cell(int Diameter, int Index);
+    // Rasterises the bands of the diameters Min to Max (clamped to 3..16)
+    // not yet prepared.
+    void Prepare(int Min, int Max);
+    // Bytes of the band images rasterised so far.
+    qsizetype Bytes() const;
+
+    TDiscSet(const TColor *Colors, int Count, int Scale);
+    TDiscSet(const TDiscSet &) = delete;
+    TDiscSet &operator=(const TDiscSet &) = delete;
+
+private:
+    void Rasterise(int Diameter);
+
+    TColor FColors[DiscMaxColors] = {};
+    QBrush FBrushes[DiscMaxColors];
+    int FCount = 0;
+    int FScale = 1;
+    mutable std::mutex FMutex;
+    QImage FBands[DiscMaxDiameter + 1];
+    std::atomic<bool> FReady[DiscMaxDiameter + 1] = {};
+};
+
+// One clock's access to the shared discs: its colours, the set for the
+// painter's scale, and the working storage of discs too large to prepare.
 class LUMITRA_EXPORT TDiscCache
 {
 public:
-    static constexpr int MinDiameter = 3;
-    static constexpr int MaxDiameter = 16;
-    static constexpr int MaxColors = 65;
+    static constexpr int MinDiameter = DiscMinDiameter;
+    static constexpr int MaxDiameter = DiscMaxDiameter;
+    static constexpr int MaxColors = DiscMaxColors;
 
-    // Takes the Count colours whose discs, every diameter from MinDiameter to
-    // MaxDiameter, are prepared at the next draw.
+    // Takes the Count colours whose discs are drawn from now on; the set is
+    // found or made at the next draw.
     void Build(const TColor *Colors, int Count);
+    // The diameters (in logical pixels) the owner expects to draw; they are
+    // prepared together at the first draw, so later frames find them ready.
+    // Others are prepared when first drawn.
+    void Expect(int Min, int Max);
 
     // Draws the disc of colour entry Index inscribed in the square (Left,
     // Top, Diameter), allocating nothing once the painter has drawn a disc of
@@ -38,6 +107,9 @@ public:
     // holding Color, and the caller draws the disc itself (only the part of
     // a huge one that can show is drawn here even then).
     bool Draw(QPainter &Painter, int Left, int Top, int Diameter, int Index, TColor Color);
+
+    // The set drawn from last; null before the first draw after Build.
+    const std::shared_ptr<TDiscSet> &Set() const { return FSet; }
 
     // For a front that draws the discs itself (a scene graph): the prepared
     // discs as one image at a whole-number pixel Scale (1 to 4), rasterised
@@ -51,19 +123,20 @@ public:
     unsigned AtlasRevision() const { return FAtlasRevision; }
 
 private:
-    void Rasterise(int Scale);
+    void RasteriseAtlas(int Scale);
     void DrawPainterDisc(QPainter &Painter, int Left, int Top, int Diameter, const QBrush &Brush);
     void DrawLargeDisc(QPainter &Painter, int Left, int Top, int Diameter, const QBrush &Brush);
 
-    // One band per diameter, one cell per colour: band d starts at row
-    // FBandTop[d] (in device pixels) and holds cells Scale x d wide.
-    QImage FAtlas;
+    std::shared_ptr<TDiscSet> FSet;
     TColor FColors[MaxColors] = {};
-    QBrush FBrushes[MaxColors];
     // Working storage of the huge discs, kept so a frame allocates nothing.
     QPolygonF FPolygon;
     QPolygonF FSpare;
     int FCount = 0;
+    int FExpectMin = MinDiameter;
+    int FExpectMax = MaxDiameter;
+    // The one-image form of the discs, made only when asked for.
+    QImage FAtlas;
     int FScale = 0;
     int FBandTop[MaxDiameter + 1] = {};
     unsigned FAtlasRevision = 0;

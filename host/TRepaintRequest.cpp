@@ -29,9 +29,10 @@ bool TRepaintRequest::Post()
 void TRepaintRequest::Take()
 {
     FPending.store(false, std::memory_order_release);
-    FWidget->update();
     if (FTaken)
         FTaken();
+    else
+        FWidget->update();
 }
 
 } // namespace LumitraHost

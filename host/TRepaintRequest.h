@@ -15,8 +15,9 @@ namespace Platform {
 class TWakeChannel;
 }
 
-// A request posted from any thread is taken on the GUI thread: update() on
-// the widget, then the taken callback. At most one is pending at a time: a
+// A request posted from any thread is taken on the GUI thread: the taken
+// callback, which schedules the repaint, or update() on the widget where
+// there is none. At most one is pending at a time: a
 // Post while one is pending sends nothing. A request still pending when this
 // object is destroyed never reaches the widget. Every thread that posts must
 // have stopped before the object goes.
@@ -30,7 +31,7 @@ public:
     TRepaintRequest &operator=(const TRepaintRequest &) = delete;
 
     // GUI thread, before the first Post: called on the GUI thread after each
-    // request taken, with Pending already false. Nothing by default.
+    // request taken, with Pending already false, in place of update().
     void SetTaken(std::function<void()> Taken);
 
     // Any thread: sends a request; false, sending nothing, when one is

@@ -87,6 +87,7 @@ TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
     Owner->RepaintRequest().SetTaken([this] {
         if (FThread)
             FThread->RequestTaken();
+        q->ScheduleRequestedRepaint();
     });
 }
 
@@ -138,6 +139,9 @@ void TLumitraPrivate::AnnounceTime()
 
 void TLumitraPrivate::PrepareDiscs()
 {
+    int Min = 0, Max = 0;
+    Engine.DotDiameterRange(Min, Max);
+    FDiscs.Expect(Min, Max);
     if (FDiscsBuilt && FDiscRevision == Engine.RampRevision())
         return;
     FDiscs.Build(Engine.ShadeColors(), TLumitraEngine::RampSize);
@@ -163,6 +167,7 @@ TLumitra::~TLumitra()
         d->FWatchedWindow->removeEventFilter(this);
     // The worker must be gone before any of the state it may reach.
     d->FThread.reset();
+    LeaveRepaintBatch();
 }
 
 void TLumitra::SetTimeSource(TTimeSource Source)

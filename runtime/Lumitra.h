@@ -248,6 +248,12 @@ private:
     friend class TLumitraPrivate;
 
     void UpdateShowing();
+    // The part a frame asked for by the worker repaints, and the scheduling
+    // of that repaint together with the other clocks of its period.
+    QRect RepaintArea() const;
+    void ScheduleRequestedRepaint();
+    void LeaveRepaintBatch();
+    friend class TRepaintBatch;
 
     const std::unique_ptr<TLumitraPrivate> d;
 };

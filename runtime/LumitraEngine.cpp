@@ -241,6 +241,47 @@ void TLumitraEngine::SetStyle()
     FShadeStep = Band / 32;
 }
 
+double TLumitraEngine::ModelReach() const
+{
+    // The farthest any dot lies from the model's centre: the ring's radius
+    // or the ribbon's half length across, the glyph rows (-1 to 6) along; a
+    // few percent more for the table trigonometry's rounding.
+    const double Spacing = std::abs(double(FDotSpacing));
+    const double Across = FClockStyle == csRingShapedClock ? std::abs(double(FClockRadius)) * 256.0
+                                                           : (FColumnCount / 2 + 1) * Spacing;
+    return std::hypot(Across, 6.0 * Spacing) * 1.03 + 256.0;
+}
+
+bool TLumitraEngine::DotArea(int Width, int Height, int &Left, int &Top, int &Right, int &Bottom) const
+{
+    const double Reach = ModelReach();
+    const double Near = double(FClockDistance) - Reach;
+    if (Near < 1.0 || FDotScale <= 0)
+        return false;
+    // Projected offset and half diameter at the nearest depth, where both
+    // are largest, and a pixel for the rounding of the divisions.
+    const double Half = Reach * 128.0 / Near + double(FDotScale) / Near / 2.0 + double(LumitraMinDotSize) + 2.0;
+    if (Half > 1e6)
+        return false;
+    const int H = int(std::ceil(Half));
+    Left = Width / 2 - H;
+    Top = Height / 2 - H;
+    Right = Width / 2 + H;
+    Bottom = Height / 2 + H;
+    return true;
+}
+
+void TLumitraEngine::DotDiameterRange(int &Min, int &Max) const
+{
+    const double Reach = ModelReach();
+    const double Near = double(FClockDistance) - Reach, Far = double(FClockDistance) + Reach;
+    const auto Diameter = [this](double Z) {
+        return int(std::clamp(double(FDotScale) / Z, double(LumitraMinDotSize), double(INT_MAX)));
+    };
+    Max = Near >= 1.0 ? Diameter(Near) : INT_MAX;
+    Min = Far >= 1.0 ? Diameter(Far) : LumitraMinDotSize;
+}
+
 void TLumitraEngine::Frame(TDateTime Time, TCanvas &Canvas, int Width, int Height)
 {
     CalculateClockTimeDots(Time);

@@ -102,6 +102,15 @@ public:
     // and draw it into Canvas around the centre of a Width x Height area.
     void Frame(TDateTime Time, LumitraHost::TCanvas &Canvas, int Width, int Height);
 
+    // The dot diameters in pixels that frames can draw under the current
+    // properties, at any time and rotation (a bound, not the exact set); Max
+    // is INT_MAX when the model can come as near as the viewer.
+    void DotDiameterRange(int &Min, int &Max) const;
+    // The rectangle, left, top, right and bottom with right and bottom just
+    // outside, that every dot of every frame lies in when drawn around the
+    // centre of a Width x Height area under the current properties; false
+    // when no such bound is known (a model that can reach the viewer).
+    bool DotArea(int Width, int Height, int &Left, int &Top, int &Right, int &Bottom) const;
     // Dots in the current model (0 before the first frame).
     int DotCount() const { return FDotCount; }
 
@@ -114,6 +123,7 @@ private:
     friend class ::TLumitraProbe;
 
     void SetStyle();
+    double ModelReach() const;
     void FillDotLines();
     void CalculateClockTimeDots(TDateTime Time);
     void SortDrawOrder();

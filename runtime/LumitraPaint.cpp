@@ -5,6 +5,9 @@
 #include "Lumitra_p.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 
 #include <memory>
 
@@ -69,6 +72,88 @@ void TLumitra::WndProc(TMessage &Message)
         d->Engine.SetColor(Color());
         Invalidate();
     }
+}
+
+// Between two frames only the dots move, inside an area fixed by the
+// properties and the size; the rest is the plain background fill, the same
+// in every frame. A background picture, or a fill Qt does for us, is
+// repainted whole.
+QRect TLumitra::RepaintArea() const
+{
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    if (d->FBackgroundImage.Graphic() || !testAttribute(Qt::WA_OpaquePaintEvent)
+        || !d->Engine.DotArea(Width(), Height(), Left, Top, Right, Bottom))
+        return rect();
+    return RectFromEdges(Left, Top, Right, Bottom).intersected(rect());
+}
+
+// The workers of clocks with one frame period wake together on the frame
+// grid, but a few hundred microseconds apart, and the GUI thread would take
+// each request in a pass of its own: one window repaint and flush per clock.
+// Requests are therefore held for a moment and the clocks updated together,
+// so that Qt merges them into one repaint of the window.
+class TRepaintBatch : public QObject
+{
+public:
+    static constexpr int HoldMs = 2;
+
+    static TRepaintBatch *Instance()
+    {
+        static QPointer<TRepaintBatch> Batch;
+        if (!Batch && QCoreApplication::instance())
+            Batch = new TRepaintBatch(QCoreApplication::instance());
+        return Batch;
+    }
+
+    void Add(TLumitra *Clock)
+    {
+        FClocks.push_back(Clock);
+        if (!FTimer.isActive())
+            FTimer.start();
+    }
+    void Remove(TLumitra *Clock) { std::erase(FClocks, Clock); }
+
+private:
+    explicit TRepaintBatch(QObject *Parent) : QObject(Parent)
+    {
+        FClocks.reserve(64);
+        FTimer.setSingleShot(true);
+        FTimer.setTimerType(Qt::PreciseTimer);
+        FTimer.setInterval(HoldMs);
+        connect(&FTimer, &QTimer::timeout, this, [this] {
+            for (TLumitra *Clock : FClocks) {
+                Clock->d->FBatched = false;
+                Clock->update(Clock->RepaintArea());
+            }
+            FClocks.clear();
+        });
+    }
+
+    QTimer FTimer;
+    std::vector<TLumitra *> FClocks;
+};
+
+void TLumitra::ScheduleRequestedRepaint()
+{
+    // Frames back to back are not held.
+    TRepaintBatch *Batch = d->Engine.FrameDelay() > 0 ? TRepaintBatch::Instance() : nullptr;
+    if (!Batch) {
+        update(RepaintArea());
+        return;
+    }
+    if (d->FBatched)
+        return;
+    d->FBatched = true;
+    Batch->Add(this);
+}
+
+void TLumitra::LeaveRepaintBatch()
+{
+    if (!d->FBatched)
+        return;
+    d->FBatched = false;
+    if (TRepaintBatch *Batch = TRepaintBatch::Instance())
+        Batch->Remove(this);
 }
 
 void TLumitra::showEvent(QShowEvent *Event)

@@ -58,6 +58,10 @@ public:
     // Warned once that the time source threw.
     bool FTimeSourceFailed = false;
 
+    // A requested repaint waits in the batch of its frame (see
+    // ScheduleRequestedRepaint).
+    bool FBatched = false;
+
     LumitraHost::TDiscCache FDiscs;
     unsigned FDiscRevision = 0;
     bool FDiscsBuilt = false;

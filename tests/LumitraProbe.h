@@ -52,9 +52,12 @@ public:
     bool &ModelStale() { return E.FModelStale; }
 
     TLumitra::TClockThread *Thread() { return L.d->FThread.get(); }
+    const LumitraHost::TDiscCache &Discs() const { return L.d->FDiscs; }
     const LumitraHost::TBitmap *SourceBitmap() const { return L.d->FSourceBitmap.get(); }
     quint64 SourceRevision() const { return L.d->FSourceRevision; }
     void WndProc(LumitraHost::TMessage &Message) { L.WndProc(Message); }
+    // The part a repaint the worker asks for covers.
+    QRect RepaintArea() const { return L.RepaintArea(); }
 
     void SetStyle() { E.SetStyle(); }
     // The ramp from ClockColor toward the control's colour, as a colour

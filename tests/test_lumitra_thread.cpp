@@ -5,6 +5,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGridLayout>
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QVBoxLayout>
@@ -112,15 +113,16 @@ TEST(ClockThread, NewPeriodTakesEffectFromTheNextFrame)
     C.Clock->SetActive(true);
     ASSERT_TRUE(C.WaitFrames(3));
     EXPECT_EQ(C.Thread().LastDelay(), 38);
-    // Frames cannot start closer together than the period.
-    EXPECT_GE(C.Thread().LastInterval(), 38000);
+    // Frames keep to the period's grid: a late wake-up shortens the next
+    // interval a little, but no two frames start within half a period.
+    EXPECT_GT(C.Thread().LastInterval(), 38000 / 2);
 
     C.Clock->SetFramesPerSecond(10);
     ASSERT_TRUE(WaitUntil([&] { return C.Thread().LastDelay() == 100; }));
     const std::uint64_t Frames = C.Thread().Frames();
     ASSERT_TRUE(C.WaitFrames(Frames + 2));
     EXPECT_EQ(C.Thread().LastDelay(), 100);
-    EXPECT_GE(C.Thread().LastInterval(), 100000);
+    EXPECT_GT(C.Thread().LastInterval(), 100000 / 2);
 }
 
 // Going from 1 to 100 frames a second must not wait out the rest of the old
@@ -139,11 +141,13 @@ TEST(ClockThread, NewPeriodCutsTheSleepInProgress)
     EXPECT_EQ(C.Thread().LastDelay(), 10);
     EXPECT_LT(C.Thread().LastInterval(), 900000);
 
-    // Slower again: the frame in progress now lasts the longer period.
+    // Slower again: the frame in progress ends at the longer period's next
+    // grid point, and frames then keep to that grid (a late wake-up shortens
+    // one interval a little, never to the old period).
     C.Clock->SetFramesPerSecond(5);
     const std::uint64_t Frames = C.Thread().Frames();
     ASSERT_TRUE(C.WaitFrames(Frames + 2));
-    EXPECT_GE(C.Thread().LastInterval(), 200000);
+    EXPECT_GT(C.Thread().LastInterval(), 200000 / 2);
 }
 
 // Whether the system reports the thread at Level. Linux path: the idle class
@@ -329,6 +333,58 @@ TEST(ClockThread, UnseenFromTheFirstShowNeverWakes)
 // A GUI thread that does not look at its events for a while finds at most
 // one request waiting, even with no pause between frames, and the worker
 // does not spin meanwhile.
+// Counts the repaints of a top-level window.
+class TWindowRepaints : public QObject
+{
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::UpdateRequest)
+            ++Count;
+        return false;
+    }
+};
+
+// Twenty clocks of one period in one window: about one window repaint per
+// period, not one per clock (the bound is generous; it fails at twenty).
+TEST(ManyClocks, OneWindowRepaintServesEveryClockOfAPeriod)
+{
+    constexpr int N = 20;
+    QWidget Window;
+    auto *Grid = new QGridLayout(&Window);
+    std::vector<TLumitra *> Clocks;
+    std::vector<int> Paints(N, 0);
+    for (int I = 0; I < N; ++I) {
+        auto *Clock = new TLumitra;
+        Clock->setFixedSize(64, 64);
+        Clock->SetFramesPerSecond(25);
+        Grid->addWidget(Clock, I / 5, I % 5);
+        Clocks.push_back(Clock);
+    }
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    for (TLumitra *Clock : Clocks)
+        Clock->SetActive(true);
+    QTest::qWait(200);
+    TWindowRepaints Counter;
+    Window.installEventFilter(&Counter);
+    std::vector<std::uint64_t> Before;
+    for (TLumitra *Clock : Clocks)
+        Before.push_back(TLumitraProbe(*Clock).Thread()->Frames());
+    QTest::qWait(1000);
+    Window.removeEventFilter(&Counter);
+    std::uint64_t Frames = 0;
+    for (size_t I = 0; I < Clocks.size(); ++I)
+        Frames += TLumitraProbe(*Clocks[I]).Thread()->Frames() - Before[I];
+    // Enough frames that a repaint per clock would break the bound.
+    ASSERT_GT(Frames, std::uint64_t(4 * N));
+    EXPECT_LT(std::uint64_t(Counter.Count) * 4, Frames) << Counter.Count << " window repaints for " << Frames
+                                                        << " frames";
+}
+
 TEST(ClockThread, BlockedGuiThreadLeavesAtMostOneRequest)
 {
     TShownClock C;

@@ -38,9 +38,11 @@ TEST(RepaintRequest, PostsWhilePendingAreCoalesced)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Widget));
     TRepaintRequest Request(&Widget);
     int Taken = 0;
+    // The taken callback schedules the repaint, as a clock does.
     Request.SetTaken([&] {
         EXPECT_FALSE(Request.Pending()) << "taken while still pending";
         ++Taken;
+        Widget.update();
     });
     const int PaintsBefore = Widget.Paints;
 

@@ -1,0 +1,249 @@
+// Many clocks at little cost: prepared discs shared between clocks and
+// released with the last one, the background filled once by the paint
+// itself, and repaints cut to the area the dots can reach. None of it may
+// change a pixel.
+#include "EngineTestSupport.h"
+#include "TDiscCache.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using LumitraHost::RGBToTColor;
+using LumitraHost::TColor;
+using LumitraHost::TDiscCache;
+using LumitraHost::TDiscSet;
+
+// A clock whose frames are the same in every run: a fixed time, and the
+// repaint area a worker's request would cover.
+class TTestClock : public TLumitra
+{
+public:
+    explicit TTestClock(QWidget *Parent = nullptr) : TLumitra(Parent) { ShowTime(*this, 12, 34, 56); }
+    QRect Area() { return TLumitraProbe(*this).RepaintArea(); }
+};
+
+QImage Render(TLumitra &Clock, qreal Ratio)
+{
+    QImage Image(QSize(Clock.Width(), Clock.Height()) * Ratio, QImage::Format_ARGB32_Premultiplied);
+    Image.setDevicePixelRatio(Ratio);
+    Image.fill(Qt::transparent);
+    Clock.RenderTo(&Image);
+    return Image;
+}
+
+struct TLook
+{
+    QColor ClockColor;
+    QColor Background;
+    qreal Ratio;
+};
+
+const TLook Looks[] = {
+    {QColor(136, 255, 85), QColor(0, 0, 0), 1.0},
+    {QColor(136, 255, 85), QColor(0, 0, 0), 2.0},
+    {QColor(136, 255, 85), QColor(255, 255, 255), 1.0},
+    {QColor(255, 40, 40), QColor(0, 0, 0), 2.0},
+    {QColor(255, 40, 40), QColor(20, 30, 90), 3.0},
+};
+
+std::unique_ptr<TTestClock> MakeClock(const TLook &Look)
+{
+    auto Clock = std::make_unique<TTestClock>();
+    Clock->SetColorValue(Look.Background);
+    Clock->SetClockColor(LumitraHost::QColorToTColor(Look.ClockColor));
+    return Clock;
+}
+
+// Frames of each look drawn by a clock alone, then by clocks of every look
+// drawing in turn from the shared sets: the same pixels, frame by frame.
+TEST(SharedDiscs, ClocksOfOtherColoursAndScalesLeaveThePixelsAlone)
+{
+    constexpr int Frames = 4;
+    std::vector<std::vector<QImage>> Alone;
+    for (const TLook &Look : Looks) {
+        auto Clock = MakeClock(Look);
+        Alone.emplace_back();
+        for (int F = 0; F < Frames; ++F)
+            Alone.back().push_back(Render(*Clock, Look.Ratio));
+    }
+    const int Before = TDiscSet::LiveSets();
+    std::vector<std::unique_ptr<TTestClock>> Clocks;
+    for (const TLook &Look : Looks)
+        Clocks.push_back(MakeClock(Look));
+    for (int F = 0; F < Frames; ++F)
+        for (size_t I = 0; I < Clocks.size(); ++I) {
+            SCOPED_TRACE(testing::Message() << "look " << I << " frame " << F);
+            EXPECT_EQ(Render(*Clocks[I], Looks[I].Ratio), Alone[I][F]);
+        }
+    // One set per colour ramp and scale: the looks differ in one or both.
+    EXPECT_EQ(TDiscSet::LiveSets() - Before, int(std::size(Looks)));
+    Clocks.clear();
+    EXPECT_EQ(TDiscSet::LiveSets(), Before);
+}
+
+TEST(SharedDiscs, SameRampAndScaleShareOneSetOfTheDiametersDrawn)
+{
+    const TLook Look = Looks[1];
+    auto A = MakeClock(Look), B = MakeClock(Look);
+    auto Other = MakeClock(Looks[3]);
+    Render(*A, Look.Ratio);
+    Render(*B, Look.Ratio);
+    Render(*Other, Looks[3].Ratio);
+    TLumitraProbe PA(*A), PB(*B), PO(*Other);
+    ASSERT_TRUE(PA.Discs().Set());
+    EXPECT_EQ(PA.Discs().Set(), PB.Discs().Set());
+    EXPECT_NE(PA.Discs().Set(), PO.Discs().Set());
+    // The default dots are 3 to 5 pixels across: those bands only, a
+    // fraction of what all fourteen sizes take.
+    const TDiscSet &Set = *PA.Discs().Set();
+    qsizetype Drawn = 0, All = 0;
+    for (int D = TDiscCache::MinDiameter; D <= TDiscCache::MaxDiameter; ++D) {
+        const qsizetype Band = qsizetype(Set.Count()) * Set.Scale() * D * Set.Scale() * D * 4;
+        All += Band;
+        if (D <= 5)
+            Drawn += Band;
+    }
+    EXPECT_EQ(Set.Bytes(), Drawn);
+    EXPECT_LT(Set.Bytes() * 5, All);
+    // A cell lies in its band image; out of range gives none.
+    const TDiscSet::TCell Cell = PA.Discs().Set()->Cell(4, 64);
+    ASSERT_TRUE(Cell.Image);
+    EXPECT_EQ(Cell.Rect, QRect(64 * 8, 0, 8, 8));
+    EXPECT_TRUE(Cell.Image->rect().contains(Cell.Rect));
+    EXPECT_FALSE(PA.Discs().Set()->Cell(17, 0).Image);
+    EXPECT_FALSE(PA.Discs().Set()->Cell(4, 65).Image);
+}
+
+TEST(SharedDiscs, ReleasedWithTheLastClockOverAThousandCycles)
+{
+    const int Before = TDiscSet::LiveSets();
+    for (int Cycle = 0; Cycle < 1000; ++Cycle) {
+        // A colour of its own every cycle, so that a set kept by mistake
+        // would show as growth.
+        TTestClock Clock;
+        Clock.SetClockColor(RGBToTColor(Cycle % 256, Cycle / 256, 7));
+        Render(Clock, 1 + Cycle % 2);
+        ASSERT_EQ(TDiscSet::LiveSets(), Before + 1) << "cycle " << Cycle;
+    }
+    EXPECT_EQ(TDiscSet::LiveSets(), Before);
+}
+
+// The paint's own fill of an opaque background gives the pixels Qt's fill
+// gave; a translucent one is still left to Qt.
+TEST(OpaquePaint, OwnFillMatchesQtsFill)
+{
+    struct TCase
+    {
+        const char *Name;
+        QColor Background;
+        bool Picture;
+        bool Opaque;
+    };
+    const TCase Cases[] = {
+        {"plain", QColor(10, 20, 30), false, true},
+        {"white", QColor(255, 255, 255), false, true},
+        {"picture", QColor(10, 20, 30), true, true},
+        {"translucent", QColor(10, 20, 30, 128), false, false},
+    };
+    for (const TCase &C : Cases)
+        for (const qreal Ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << C.Name << " at ratio " << Ratio);
+            TTestClock Own, Qts;
+            for (TTestClock *Clock : {&Own, &Qts}) {
+                Clock->SetColorValue(C.Background);
+                if (C.Picture) {
+                    QImage Picture(40, 40, QImage::Format_ARGB32);
+                    Picture.fill(QColor(200, 0, 0, 100));
+                    Clock->SetBackgroundImage(QPixmap::fromImage(Picture));
+                }
+            }
+            EXPECT_EQ(Own.testAttribute(Qt::WA_OpaquePaintEvent), C.Opaque);
+            Qts.setAttribute(Qt::WA_OpaquePaintEvent, false);
+            for (int F = 0; F < 3; ++F)
+                EXPECT_EQ(Render(Own, Ratio), Render(Qts, Ratio)) << "frame " << F;
+        }
+}
+
+// A frame repainted only within the repaint area over the frame before
+// equals the frame painted whole, on every layout and at any size.
+TEST(PartialRepaint, AreaHoldsEveryDotAndKeepsThePixels)
+{
+    struct TCase
+    {
+        TLumitra::TClockStyle Style;
+        TLumitra::THourStyle Hours;
+        int PixDistance;
+        int ClockDistance;
+        QSize Size;
+    };
+    const TCase Cases[] = {
+        {TLumitra::csRingShapedClock, TLumitra::hs24HourTime, 24, 15000, {512, 512}},
+        {TLumitra::csTwistedClock, TLumitra::hs12HourTime, 24, 15000, {512, 300}},
+        {TLumitra::csTwistedClock, TLumitra::hs24HourTime, 40, 20000, {300, 512}},
+        {TLumitra::csRingShapedClock, TLumitra::hs12HourTime, 30, 9000, {128, 128}},
+        {TLumitra::csRingShapedClock, TLumitra::hs24HourTime, 24, 15000, {101, 77}},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << int(C.Style) << " hours " << int(C.Hours) << " PixDistance "
+                                        << C.PixDistance << " ClockDistance " << C.ClockDistance << " size "
+                                        << C.Size.width() << "x" << C.Size.height());
+        TTestClock Whole, Part;
+        for (TTestClock *Clock : {&Whole, &Part}) {
+            Clock->SetColorValue(QColor(0, 0, 40));
+            Clock->SetClockStyle(C.Style);
+            Clock->SetClockHourStyle(C.Hours);
+            Clock->SetPixDistance(C.PixDistance);
+            Clock->SetClockDistance(C.ClockDistance);
+            Clock->SetRotX(3.1);
+            Clock->SetRotY(-2.3);
+            Clock->SetRotZ(1.7);
+            Clock->resize(C.Size);
+        }
+        const QRect Area = Part.Area();
+        QRect Dots;
+        Part.Canvas()->SetEllipseObserver(
+            [&Dots](int X1, int Y1, int X2, int Y2, TColor) { Dots |= LumitraHost::RectFromEdges(X1, Y1, X2, Y2); });
+        QImage Image = Render(Part, 1.0);
+        EXPECT_EQ(Render(Whole, 1.0), Image);
+        for (int F = 0; F < 120; ++F) {
+            const QImage Expected = Render(Whole, 1.0);
+            Part.render(&Image, Area.topLeft(), QRegion(Area), QWidget::DrawWindowBackground);
+            if (Image != Expected) {
+                ADD_FAILURE() << "frame " << F << " differs";
+                break;
+            }
+        }
+        EXPECT_TRUE(Area.contains(Dots.intersected(Part.rect()))) << "dots reach past the area";
+        // The ring at its defaults: a small part of a large control.
+        if (C.Style == TLumitra::csRingShapedClock && C.Size.width() >= 512) {
+            EXPECT_LT(Area.width() * Area.height() * 2, C.Size.width() * C.Size.height());
+        }
+    }
+}
+
+TEST(PartialRepaint, WholeControlWithAPictureOrATranslucentBackground)
+{
+    TTestClock Clock;
+    Clock.resize(400, 400);
+    EXPECT_NE(Clock.Area(), Clock.rect());
+    QImage Picture(20, 20, QImage::Format_RGB32);
+    Picture.fill(Qt::gray);
+    Clock.SetBackgroundImage(QPixmap::fromImage(Picture));
+    EXPECT_EQ(Clock.Area(), Clock.rect());
+    Clock.SetBackgroundImage(QPixmap());
+    Clock.SetColorValue(QColor(0, 0, 0, 100));
+    EXPECT_EQ(Clock.Area(), Clock.rect());
+    // A model that can come as near as the viewer has no bound.
+    Clock.SetColorValue(QColor(0, 0, 0));
+    Clock.SetClockDistance(3000);
+    EXPECT_EQ(Clock.Area(), Clock.rect());
+}
+
+} // namespace
