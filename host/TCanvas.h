@@ -19,6 +19,10 @@ class TDiscCache;
 
 enum TBrushStyle : std::uint8_t { bsSolid = 0, bsClear = 1 };
 
+// The smallest dot, in pixels, that a clock asks a canvas to draw; smaller
+// ones would not read as round.
+inline constexpr int MinDotSize = 3;
+
 class LUMITRA_EXPORT TBrush
 {
 public:

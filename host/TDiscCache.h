@@ -8,6 +8,7 @@
 #pragma once
 
 #include "HostGlobal.h"
+#include "TCanvas.h"
 #include "TColor.h"
 
 #include <QtCore/QRect>
@@ -23,7 +24,7 @@ class QPainter;
 
 namespace LumitraHost {
 
-inline constexpr int DiscMinDiameter = 3;
+inline constexpr int DiscMinDiameter = MinDotSize;
 inline constexpr int DiscMaxDiameter = 16;
 inline constexpr int DiscMaxColors = 65;
 inline constexpr int DiscMaxScale = 4;

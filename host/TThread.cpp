@@ -77,12 +77,6 @@ void TThread::Suspend()
     FState->Suspended = true;
 }
 
-bool TThread::Suspended() const
-{
-    std::lock_guard<std::mutex> Lock(FState->Mutex);
-    return FState->Suspended;
-}
-
 void TThread::Terminate()
 {
     {

@@ -69,7 +69,6 @@ public:
     // or been asked to.
     void Resume();
     void Suspend();
-    bool Suspended() const;
     // Asks Execute to end and wakes every wait of the thread.
     void Terminate();
     bool Terminated() const { return FState->Terminated.load(std::memory_order_acquire); }

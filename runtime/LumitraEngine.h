@@ -8,6 +8,7 @@
 #pragma once
 
 #include "HostGlobal.h"
+#include "TCanvas.h"
 #include "TColor.h"
 
 #include <atomic>
@@ -16,14 +17,14 @@
 class TLumitraProbe;
 
 namespace LumitraHost {
-class TCanvas;
 using TDateTime = double;
 } // namespace LumitraHost
 
 // One full turn in the engine's angle unit (1/256 degree).
 inline constexpr int LumitraFullCircle = 360 * 256;
-// The smallest dot drawn, in pixels.
-inline constexpr int LumitraMinDotSize = 3;
+// The smallest dot drawn, in pixels (the host layer's, which its prepared
+// discs start from).
+inline constexpr int LumitraMinDotSize = LumitraHost::MinDotSize;
 
 // The frame period in milliseconds for a frame rate: 1000 div the rate, or
 // 55 for a rate that is not positive (a rate above 1000 gives 0: frames
