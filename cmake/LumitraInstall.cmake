@@ -82,6 +82,17 @@ if(TARGET LumitraQuick)
         DESTINATION ${LUMITRA_QML_INSTALL_DIR}/Lumitra)
 endif()
 
+# The Python module and PyQt6's uic plugin for it, into the prefix's Python
+# folder; the module finds the library from there.
+if(TARGET LumitraPython)
+    lumitra_origin_rpath(LumitraPython ${LUMITRA_PYTHON_INSTALL_DIR})
+    install(TARGETS LumitraPython LIBRARY DESTINATION ${LUMITRA_PYTHON_INSTALL_DIR})
+    # PyQt6's uic reads its widget plugins from PyQt6/uic/widget-plugins
+    # beside its own modules: with the prefix /usr this is that folder.
+    install(FILES ${PROJECT_SOURCE_DIR}/python/uic/lumitra.py
+        DESTINATION ${LUMITRA_PYTHON_INSTALL_DIR}/PyQt6/uic/widget-plugins)
+endif()
+
 # Folders the uninstall never removes, even when empty: the prefix's
 # standard folders and Qt's plugin folder, which may hold other things.
 set(LUMITRA_KEEP_DIRS ${CMAKE_INSTALL_PREFIX})
