@@ -113,9 +113,22 @@ Window {
     Timer { interval: 300; running: true; onTriggered: Qt.exit(3) }
 }
 QML
+    # A module built with sanitizers needs their run-times loaded first in
+    # the tool, which is built without them.
+    preload=()
+    if [[ -n "$sanitize" ]]; then
+        cxx=$(cache CMAKE_CXX_COMPILER)
+        runtimes=""
+        for pair in address:asan undefined:ubsan; do
+            [[ ",$sanitize," == *",${pair%%:*},"* ]] || continue
+            lib=$("$cxx" -print-file-name="lib${pair#*:}.so")
+            [[ -e "$lib" ]] && runtimes="$runtimes${runtimes:+:}$lib"
+        done
+        preload=(env "LD_PRELOAD=$runtimes" "ASAN_OPTIONS=detect_leaks=0")
+    fi
     rc=0
     QML_IMPORT_PATH=$stage$qmldir QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
-        timeout 60 "$qmltool" "$tmp/load.qml" >"$tmp/qml.log" 2>&1 || rc=$?
+        timeout 60 "${preload[@]}" "$qmltool" "$tmp/load.qml" >"$tmp/qml.log" 2>&1 || rc=$?
     [[ $rc -eq 3 ]] || { cat "$tmp/qml.log"; fail "the installed QML module does not load (exit $rc)"; }
 fi
 
