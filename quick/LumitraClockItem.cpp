@@ -106,7 +106,7 @@ public:
     bool Running() const;
     void UpdateRunning();
     void RequestFrame();
-    double SampleTime();
+    double SampleTime() { return Time.Sample(); }
     void BuildFrame();
     void PlacePicture(int W, int H);
     void LoadPicture();
@@ -131,14 +131,14 @@ public:
     bool Active = false;
 
     // "Now" in timeZone without a zone lookup per frame.
-    TLumitraTimeSampler Sampler;
-    TLumitraClockItem::TTimeSource Source;
-    double Time = 0.0;
-    bool SourceFailed = false;
+    // The time of each frame: a source set in code, else "now" in timeZone.
+    TLumitraFrameTime Time{"LumitraClock"};
 
     quint64 Frames = 0;
     double ShownSecond = -1.0;
     bool ShownTwelve = false;
+    // The minute last announced to screen readers.
+    double AnnouncedMinute = -1;
     QString Displayed;
 
     QTimer Timer;
@@ -191,24 +191,6 @@ void TLumitraClockItemPrivate::WatchWindow(QQuickWindow *W)
     Window = W;
     if (W)
         QObject::connect(W, &QWindow::visibilityChanged, q, [this] { UpdateRunning(); });
-}
-
-double TLumitraClockItemPrivate::SampleTime()
-{
-    if (!Source) {
-        Time = Sampler.Now();
-        return Time;
-    }
-    // A frame runs inside Qt, which no exception may cross.
-    try {
-        Time = Source();
-    } catch (...) {
-        if (!SourceFailed) {
-            SourceFailed = true;
-            qmlWarning(q) << "the time source threw; the clock keeps the last time it gave";
-        }
-    }
-    return Time;
 }
 
 void TLumitraClockItemPrivate::LoadPicture()
@@ -294,15 +276,21 @@ void TLumitraClockItemPrivate::BuildFrame()
 
     // Whole seconds since the epoch day, far beyond an int; a NaN time is
     // never equal to itself and is read out each frame.
-    const double Second = std::floor(Time * 86400.0);
+    const double Second = std::floor(Time.Last() * 86400.0);
     const bool Twelve = Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime;
     if (Second != ShownSecond || Twelve != ShownTwelve) {
         ShownSecond = Second;
         ShownTwelve = Twelve;
-        Displayed = TimeText(Time, Twelve);
-        if (QAccessible::isActive()) {
-            QAccessibleEvent Event(q, QAccessible::ValueChanged);
-            QAccessible::updateAccessibility(&Event);
+        Displayed = TimeText(Time.Last(), Twelve);
+        // Screen readers hear of a new time at most once a minute, as from
+        // the widget; the text itself is always current when asked.
+        const double Minute = std::floor(Second / 60.0);
+        if (Minute != AnnouncedMinute && !std::isnan(Minute)) {
+            AnnouncedMinute = Minute;
+            if (QAccessible::isActive()) {
+                QAccessibleEvent Event(q, QAccessible::ValueChanged);
+                QAccessible::updateAccessibility(&Event);
+            }
         }
     }
     q->update();
@@ -356,7 +344,7 @@ QUrl TLumitraClockItem::backgroundImage() const { return d->PictureUrl; }
 int TLumitraClockItem::imageSourcePointX() const { return d->SourceX; }
 int TLumitraClockItem::imageSourcePointY() const { return d->SourceY; }
 bool TLumitraClockItem::stretched() const { return d->Stretched; }
-QString TLumitraClockItem::timeZone() const { return d->Sampler.TimeZone(); }
+QString TLumitraClockItem::timeZone() const { return d->Time.Sampler().TimeZone(); }
 int TLumitraClockItem::about() const { return LumitraVersionMajor << 8 | LumitraVersionMinor; }
 quint64 TLumitraClockItem::FrameCount() const { return d->Frames; }
 QString TLumitraClockItem::DisplayedTime() const { return d->Displayed; }
@@ -482,10 +470,10 @@ void TLumitraClockItem::setStretched(bool Value)
 
 void TLumitraClockItem::setTimeZone(const QString &Value)
 {
-    if (Value == d->Sampler.TimeZone())
+    if (Value == d->Time.Sampler().TimeZone())
         return;
-    d->Sampler.SetTimeZone(Value);
-    if (!Value.isEmpty() && !d->Sampler.ZoneKnown())
+    d->Time.Sampler().SetTimeZone(Value);
+    if (!Value.isEmpty() && !d->Time.Sampler().ZoneKnown())
         qmlWarning(this) << "timeZone: unknown zone " << Value << "; the clock shows local time";
     d->RequestFrame();
     emit timeZoneChanged();
@@ -493,8 +481,7 @@ void TLumitraClockItem::setTimeZone(const QString &Value)
 
 void TLumitraClockItem::SetTimeSource(TTimeSource Source)
 {
-    d->Source = std::move(Source);
-    d->SourceFailed = false;
+    d->Time.SetSource(std::move(Source));
 }
 
 void TLumitraClockItem::SetEllipseObserver(TCanvas::EllipseObserver Observer)

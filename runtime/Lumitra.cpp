@@ -6,6 +6,7 @@
 #include <QtGui/QAccessible>
 
 #include <QtCore/QMetaEnum>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <type_traits>
@@ -91,25 +92,6 @@ TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
     });
 }
 
-TLumitra::TDateTime TLumitraPrivate::SampleTime()
-{
-    if (!FTimeSource) {
-        FTime = FSampler.Now();
-        return FTime;
-    }
-    // A paint runs inside Qt, which no exception may cross: a source that
-    // throws leaves the clock at the last time it gave.
-    try {
-        FTime = FTimeSource();
-    } catch (...) {
-        if (!FTimeSourceFailed) {
-            FTimeSourceFailed = true;
-            qWarning("TLumitra: the time source threw; the clock keeps the last time it gave");
-        }
-    }
-    return FTime;
-}
-
 QString TLumitraPrivate::TimeText()
 {
     const TLumitra::TDateTime Time = SampleTime();
@@ -119,9 +101,11 @@ QString TLumitraPrivate::TimeText()
 
 void TLumitraPrivate::AnnounceTime()
 {
-    const TLumitra::TDateTime Time = FTime;
-    const qint64 Minute = qint64(std::floor(std::isfinite(Time) ? Time : 0.0)) * 1440
-                          + MilliSecondOfTheDay(Time) / 60000;
+    const TLumitra::TDateTime Time = FFrameTime.Last();
+    // Any day count a time source gives: beyond a few million years the
+    // day is clamped before it becomes an integer.
+    const double Day = std::isfinite(Time) ? std::clamp(std::floor(Time), -1e9, 1e9) : 0.0;
+    const qint64 Minute = qint64(Day) * 1440 + MilliSecondOfTheDay(Time) / 60000;
     // The first frame only notes its minute: the clock's appearance is
     // news enough.
     const bool Changed = FAnnounced && Minute != FAnnouncedMinute;
@@ -172,8 +156,7 @@ TLumitra::~TLumitra()
 
 void TLumitra::SetTimeSource(TTimeSource Source)
 {
-    d->FTimeSource = std::move(Source);
-    d->FTimeSourceFailed = false;
+    d->FFrameTime.SetSource(std::move(Source));
 }
 
 bool TLumitra::Active() const { return d->FActive; }
@@ -192,7 +175,7 @@ int TLumitra::IRotY() const { return d->Engine.IRotY(); }
 int TLumitra::IRotZ() const { return d->Engine.IRotZ(); }
 TLumitra::TColor TLumitra::ClockColorTColor() const { return d->Engine.ClockColor(); }
 const TLumitra::TPicture *TLumitra::BackgroundPicture() const { return &d->FBackgroundImage; }
-QString TLumitra::TimeZone() const { return d->FSampler.TimeZone(); }
+QString TLumitra::TimeZone() const { return d->FFrameTime.Sampler().TimeZone(); }
 int TLumitra::ImageSourcePointX() const { return d->FImageSourcePointX; }
 int TLumitra::ImageSourcePointY() const { return d->FImageSourcePointY; }
 bool TLumitra::Stretched() const { return d->FStretched; }
@@ -359,10 +342,10 @@ void TLumitra::SetPriority(TThreadPriority Value)
 
 void TLumitra::SetTimeZone(const QString &Value)
 {
-    if (Value == d->FSampler.TimeZone())
+    if (Value == d->FFrameTime.Sampler().TimeZone())
         return;
-    d->FSampler.SetTimeZone(Value);
-    if (!d->FTimeSource)
+    d->FFrameTime.Sampler().SetTimeZone(Value);
+    if (!d->FFrameTime.HasSource())
         Invalidate();
 }
 

@@ -61,6 +61,29 @@ TLumitraTimeSampler::TDateTime TLumitraTimeSampler::At(qint64 EpochMs)
     return double(Day + UnixEpochDay) + double(Ms) / double(LumitraHost::MSecsPerDay);
 }
 
+void TLumitraFrameTime::SetSource(TSource Source)
+{
+    FSource = std::move(Source);
+    FFailed = false;
+}
+
+TLumitraFrameTime::TDateTime TLumitraFrameTime::Sample()
+{
+    if (!FSource) {
+        FTime = FSampler.Now();
+        return FTime;
+    }
+    try {
+        FTime = FSource();
+    } catch (...) {
+        if (!FFailed) {
+            FFailed = true;
+            qWarning("%s: the time source threw; the clock keeps the last time it gave", FWho);
+        }
+    }
+    return FTime;
+}
+
 TLumitraTimeSampler::TDateTime TLumitraTimeSampler::Now()
 {
     return At(FClock());

@@ -7,6 +7,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
+#include <functional>
 
 // Samples the wall-clock time of one time zone as a day count (days since
 // 1899-12-30, the time of day as the fraction). The zone's offset from UTC is
@@ -47,6 +48,38 @@ private:
     qint64 FValidFrom = 0;
     qint64 FValidUntil = 0;
     qint64 FOffsetMs = 0;
+};
+
+// Where a front takes the time of each frame: a source set in code (fixed
+// times, tests, bindings), which wins, else "now" in the sampler's zone. A
+// source that throws leaves the last time it gave: no exception may leave a
+// paint or a scene-graph frame. The first failure of each source is logged,
+// naming Who.
+class LUMITRA_EXPORT TLumitraFrameTime
+{
+public:
+    using TDateTime = double;
+    using TSource = std::function<TDateTime()>;
+
+    explicit TLumitraFrameTime(const char *Who) : FWho(Who) {}
+
+    void SetSource(TSource Source);
+    bool HasSource() const { return bool(FSource); }
+    TLumitraTimeSampler &Sampler() { return FSampler; }
+    const TLumitraTimeSampler &Sampler() const { return FSampler; }
+
+    // Takes a new sample; the time of the last good one when the source
+    // throws.
+    TDateTime Sample();
+    // The last sample, without taking a new one.
+    TDateTime Last() const { return FTime; }
+
+private:
+    const char *const FWho;
+    TSource FSource;
+    TLumitraTimeSampler FSampler;
+    TDateTime FTime = 0.0;
+    bool FFailed = false;
 };
 
 // The time a clock shows as text: "10:08:30" in 24-hour time, "10:08:30 PM"

@@ -27,7 +27,7 @@ public:
 
     // The time to show: the time source's, else the wall clock of the time
     // zone. A source that throws leaves the last time it gave.
-    TLumitra::TDateTime SampleTime();
+    TLumitra::TDateTime SampleTime() { return FFrameTime.Sample(); }
     // The time the clock shows now, as a screen reader reads it.
     QString TimeText();
     // Tells a screen reader of the new time, once for each minute shown.
@@ -46,17 +46,14 @@ public:
     // The window whose minimising the clock watches, when it is not its own.
     QPointer<QWidget> FWatchedWindow;
 
-    TLumitra::TTimeSource FTimeSource;
-    TLumitraTimeSampler FSampler;
+    // The time of each frame: a source set in code, else "now" in TimeZone.
+    TLumitraFrameTime FFrameTime{"TLumitra"};
     // The minute last announced to screen readers (days x 1440 + minute of
     // the day); none before the first frame.
     qint64 FAnnouncedMinute = -1;
     bool FAnnounced = false;
     // Announcements due so far; sent only while a screen reader listens.
     unsigned FAnnouncements = 0;
-    TLumitra::TDateTime FTime = 0.0;
-    // Warned once that the time source threw.
-    bool FTimeSourceFailed = false;
 
     // A requested repaint waits in the batch of its frame (see
     // ScheduleRequestedRepaint).

@@ -16,7 +16,7 @@ public:
     TLumitraEngine &Engine() { return E; }
     int &DotCount() { return E.FDotCount; }
     // The time the clock last sampled (at construction: then).
-    double &Time() { return L.d->FTime; }
+    double Time() const { return L.d->FFrameTime.Last(); }
     // Screen-reader announcements due so far, and the minute of the last
     // (days x 1440 + minute of the day).
     unsigned Announcements() const { return L.d->FAnnouncements; }

@@ -98,6 +98,26 @@ TEST(LumitraAccessibility, AnnouncesAtMostOnceAMinute)
     }
 }
 
+// A time source may give any day count: frames and what a screen reader is
+// told stay defined (the sanitizer builds catch a conversion out of range).
+TEST(LumitraAccessibility, AnyDayCountIsRead)
+{
+    const double Days[] = {-1.6003e308, 1e300, 1e12, -1e12, std::nan(""), INFINITY, -INFINITY, 45000.5};
+    for (const double Day : Days) {
+        SCOPED_TRACE(Day);
+        TLumitra Clock;
+        TLumitraProbe Probe(Clock);
+        Clock.SetTimeSource([Day] { return Day; });
+        QImage Image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        Clock.RenderTo(&Image);
+        Clock.RenderTo(&Image);
+        QAccessibleInterface *Face = QAccessible::queryAccessibleInterface(&Clock);
+        ASSERT_NE(Face, nullptr);
+        EXPECT_EQ(Face->text(QAccessible::Value).size(), 8);
+        EXPECT_EQ(Probe.Announcements(), 0u);
+    }
+}
+
 TEST(LumitraTimeZone, ShowsTheZoneUnlessATimeSourceIsSet)
 {
     TLumitra Clock;
