@@ -26,9 +26,42 @@
 #include <cstdint>
 #include <cstring>
 
+// Qt is built without ThreadSanitizer, which cannot see the lock of Qt's
+// event queue: an event made on one thread and freed by Qt on another would
+// look like a race. The hand-over is told to it here.
+#if defined(__SANITIZE_THREAD__)
+#  define LUMITRA_TSAN 1
+#elif defined(__has_feature)
+#  if __has_feature(thread_sanitizer)
+#    define LUMITRA_TSAN 1
+#  endif
+#endif
+#ifdef LUMITRA_TSAN
+extern "C" void __tsan_acquire(void *Address);
+extern "C" void __tsan_release(void *Address);
+#endif
+
 namespace LumitraHost::Platform {
 
 namespace {
+
+void HandOver(QEvent *Event)
+{
+#ifdef LUMITRA_TSAN
+    __tsan_release(Event);
+#else
+    Q_UNUSED(Event);
+#endif
+}
+
+void TakeOver(QEvent *Event)
+{
+#ifdef LUMITRA_TSAN
+    __tsan_acquire(Event);
+#else
+    Q_UNUSED(Event);
+#endif
+}
 
 QEvent::Type TakeEventType()
 {
@@ -49,7 +82,9 @@ public:
     }
     void Signal() override
     {
-        QCoreApplication::postEvent(&FReceiver, new QEvent(FType));
+        auto *Event = new QEvent(FType);
+        HandOver(Event);
+        QCoreApplication::postEvent(&FReceiver, Event);
     }
 
 private:
@@ -61,6 +96,7 @@ private:
         {
             if (Event->type() != FType)
                 return QObject::event(Event);
+            TakeOver(Event);
             FTake();
             return true;
         }
