@@ -3,6 +3,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QTimer>
 
 #include <pthread.h>
 #include <sched.h>
@@ -13,6 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <vector>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -21,52 +25,202 @@ namespace LumitraHost::Platform {
 
 namespace {
 
-// Requests cross over an eventfd watched on the GUI thread, so the posting
-// thread never enters Qt or allocates. Without a descriptor to be had, they
-// go through Qt's event queue instead.
-class TEventFdChannel final : public TWakeChannel
+// Requests cross over one eventfd per creating thread, watched there by one
+// socket notifier, so the posting thread never enters Qt or allocates, and
+// the GUI thread polls one descriptor and wakes once for requests posted
+// close together, however many clocks there are. Without a descriptor to be
+// had, requests go through Qt's event queue instead.
+class TEventFdChannel;
+
+class TWakeHub
 {
 public:
-    explicit TEventFdChannel(std::function<void()> Take) : FTake(std::move(Take))
+    // The hub of the calling thread, made on first use; it goes with the
+    // last channel that holds it.
+    static std::shared_ptr<TWakeHub> OfThisThread()
+    {
+        thread_local std::weak_ptr<TWakeHub> Current;
+        std::shared_ptr<TWakeHub> Hub = Current.lock();
+        if (!Hub) {
+            Hub = std::make_shared<TWakeHub>();
+            if (!Hub->Valid())
+                return nullptr;
+            Current = Hub;
+        }
+        return Hub;
+    }
+
+    TWakeHub()
     {
         FFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (FFd >= 0) {
-            FNotifier = std::make_unique<QSocketNotifier>(FFd, QSocketNotifier::Read);
-            QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(), [this] {
-                std::uint64_t Count;
-                while (::read(FFd, &Count, sizeof Count) < 0 && errno == EINTR) {
-                }
-                FTake();
-            });
-        } else {
-            FContext = std::make_unique<QObject>();
-        }
+        if (FFd < 0)
+            return;
+        FNotifier = std::make_unique<QSocketNotifier>(FFd, QSocketNotifier::Read);
+        QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(), [this] { Drain(); });
+        FQuiet.setSingleShot(true);
+        FQuiet.setTimerType(Qt::PreciseTimer);
+        FQuiet.setInterval(std::chrono::milliseconds(1));
+        QObject::connect(&FQuiet, &QTimer::timeout, &FQuiet, [this] { TakeQueued(); });
     }
-    ~TEventFdChannel() override
+    ~TWakeHub()
     {
-        // A request still pending dies with the notifier: it is never taken.
         FNotifier.reset();
-        FContext.reset();
         if (FFd >= 0)
             ::close(FFd);
     }
-    void Signal() override
+    TWakeHub(const TWakeHub &) = delete;
+    TWakeHub &operator=(const TWakeHub &) = delete;
+
+    bool Valid() const { return FFd >= 0; }
+
+    // Owning thread. Each channel is queued at most once at a time, so room
+    // for all of them means a Signal never allocates.
+    void Join()
     {
-        if (FFd >= 0) {
+        ++FChannels;
+        std::lock_guard Lock(FMutex);
+        FQueue.reserve(FChannels);
+        FTaking.reserve(FChannels);
+    }
+    void Leave(TEventFdChannel *Channel)
+    {
+        {
+            std::lock_guard Lock(FMutex);
+            std::erase(FQueue, Channel);
+        }
+        std::replace(FTaking.begin(), FTaking.end(), Channel, static_cast<TEventFdChannel *>(nullptr));
+        for (TNested *N = FNested; N; N = N->Outer)
+            std::replace(N->List.begin(), N->List.end(), Channel, static_cast<TEventFdChannel *>(nullptr));
+        --FChannels;
+    }
+
+    // Any thread.
+    void Signal(TEventFdChannel *Channel)
+    {
+        bool Wake;
+        {
+            std::lock_guard Lock(FMutex);
+            FQueue.push_back(Channel);
+            Wake = !FSignalled;
+            FSignalled = true;
+        }
+        if (Wake) {
             const std::uint64_t One = 1;
             while (::write(FFd, &One, sizeof One) < 0 && errno == EINTR) {
             }
-        } else {
-            QMetaObject::invokeMethod(FContext.get(), [this] { FTake(); }, Qt::QueuedConnection);
         }
     }
 
 private:
-    const std::function<void()> FTake;
+    void Drain();
+    void TakeQueued();
+
     int FFd = -1;
     std::unique_ptr<QSocketNotifier> FNotifier;
+    QTimer FQuiet;
+    std::size_t FChannels = 0;
+    std::mutex FMutex;
+    std::vector<TEventFdChannel *> FQueue;
+    bool FSignalled = false;
+    // The requests being taken, on the owning thread only; a channel that
+    // goes meanwhile is blanked out.
+    std::vector<TEventFdChannel *> FTaking;
+    bool FDraining = false;
+    struct TNested
+    {
+        std::vector<TEventFdChannel *> List;
+        TNested *Outer;
+    };
+    TNested *FNested = nullptr;
+};
+
+class TEventFdChannel final : public TWakeChannel
+{
+public:
+    explicit TEventFdChannel(std::function<void()> Take)
+        : FTake(std::move(Take)), FHub(TWakeHub::OfThisThread())
+    {
+        if (FHub)
+            FHub->Join();
+        else
+            FContext = std::make_unique<QObject>();
+    }
+    ~TEventFdChannel() override
+    {
+        // A request still pending goes with the channel: it is never taken.
+        if (FHub)
+            FHub->Leave(this);
+        FContext.reset();
+    }
+    void Signal() override
+    {
+        if (FHub)
+            FHub->Signal(this);
+        else
+            QMetaObject::invokeMethod(FContext.get(), [this] { FTake(); }, Qt::QueuedConnection);
+    }
+    void Take() { FTake(); }
+
+private:
+    const std::function<void()> FTake;
+    const std::shared_ptr<TWakeHub> FHub;
     std::unique_ptr<QObject> FContext;
 };
+
+void TWakeHub::Drain()
+{
+    std::uint64_t Count;
+    while (::read(FFd, &Count, sizeof Count) < 0 && errno == EINTR) {
+    }
+    TakeQueued();
+}
+
+void TWakeHub::TakeQueued()
+{
+    if (FDraining) {
+        // Reached from an event loop run inside a take: what has come since
+        // is taken from a list of its own.
+        TNested Nested{{}, FNested};
+        {
+            std::lock_guard Lock(FMutex);
+            Nested.List.swap(FQueue);
+            FQueue.reserve(FChannels);
+            FSignalled = false;
+        }
+        FNested = &Nested;
+        for (std::size_t I = 0; I < Nested.List.size(); ++I) {
+            if (TEventFdChannel *Channel = Nested.List[I])
+                Channel->Take();
+        }
+        FNested = Nested.Outer;
+        return;
+    }
+    // Workers of one frame period wake together but reach the processor
+    // one after another, and the GUI thread would wake for each of them.
+    // When more than one request came at once, the ones after it wait for a
+    // short quiet time and are taken together; a single request (a lone
+    // clock, frames back to back) is taken at once.
+    bool Quiet;
+    {
+        std::lock_guard Lock(FMutex);
+        FTaking.swap(FQueue);
+        Quiet = FTaking.size() > 1;
+        FSignalled = Quiet;
+    }
+    if (Quiet)
+        FQuiet.start();
+    // Only what was queued when the hub woke: a worker asking again at once
+    // waits for the next pass, so back-to-back frames cannot starve the
+    // event loop. Indexes, not iterators: a channel going during a take
+    // blanks its entry in place.
+    FDraining = true;
+    for (std::size_t I = 0; I < FTaking.size(); ++I) {
+        if (TEventFdChannel *Channel = FTaking[I])
+            Channel->Take();
+    }
+    FTaking.clear();
+    FDraining = false;
+}
 
 // Nice offsets from the creating thread's level; tpIdle uses the idle
 // scheduling class instead, where nice has no meaning.

@@ -219,12 +219,15 @@ void TLumitra::SetActive(bool Value)
         d->FThread->Resume();
     else
         d->FThread->Suspend();
+    UpdateRepaintBatch();
 }
 
 void TLumitra::SetFramesPerSecond(int Value)
 {
-    if (d->Engine.SetFramesPerSecond(Value))
+    if (d->Engine.SetFramesPerSecond(Value)) {
         d->FThread->PeriodChanged();
+        UpdateRepaintBatch();
+    }
 }
 
 void TLumitra::SetClockStyle(TClockStyle Value)

@@ -252,6 +252,7 @@ private:
     // of that repaint together with the other clocks of its period.
     QRect RepaintArea() const;
     void ScheduleRequestedRepaint();
+    void UpdateRepaintBatch();
     void LeaveRepaintBatch();
     friend class TRepaintBatch;
 

@@ -9,7 +9,10 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <utility>
 
 using namespace LumitraHost;
 
@@ -88,15 +91,15 @@ QRect TLumitra::RepaintArea() const
 }
 
 // The workers of clocks with one frame period wake together on the frame
-// grid, but a few hundred microseconds apart, and the GUI thread would take
+// grid, but up to a few milliseconds apart, and the GUI thread would take
 // each request in a pass of its own: one window repaint and flush per clock.
-// Requests are therefore held for a moment and the clocks updated together,
-// so that Qt merges them into one repaint of the window.
+// Requests are therefore held, per period, until every running clock of
+// that period has asked (or a quarter period has passed, for a worker that
+// is late or one that has just stopped), and the clocks are updated
+// together, so that Qt merges them into one repaint of the window.
 class TRepaintBatch : public QObject
 {
 public:
-    static constexpr int HoldMs = 2;
-
     static TRepaintBatch *Instance()
     {
         static QPointer<TRepaintBatch> Batch;
@@ -105,38 +108,86 @@ public:
         return Batch;
     }
 
-    void Add(TLumitra *Clock)
+    // A running clock of the period (ms, above 0) is expected in each of its
+    // batches.
+    void Join(int Period)
     {
-        FClocks.push_back(Clock);
-        if (!FTimer.isActive())
-            FTimer.start();
+        TGroup &G = Group(Period);
+        ++G.Members;
+        G.Waiting.reserve(std::size_t(G.Members));
     }
-    void Remove(TLumitra *Clock) { std::erase(FClocks, Clock); }
+    void Leave(int Period)
+    {
+        TGroup &G = Group(Period);
+        --G.Members;
+        if (!G.Waiting.empty() && int(G.Waiting.size()) >= G.Members)
+            Flush(G);
+    }
+
+    void Add(TLumitra *Clock, int Period)
+    {
+        TGroup &G = Group(Period);
+        G.Waiting.push_back(Clock);
+        if (int(G.Waiting.size()) >= G.Members) {
+            Flush(G);
+            return;
+        }
+        const auto Hold = std::chrono::milliseconds(std::clamp(Period / 4, 2, 8));
+        if (!FTimer.isActive() || FTimer.remainingTimeAsDuration() > Hold)
+            FTimer.start(Hold);
+    }
+    void Remove(TLumitra *Clock)
+    {
+        for (TGroup &G : FGroups)
+            std::erase(G.Waiting, Clock);
+    }
 
 private:
+    struct TGroup
+    {
+        int Period;
+        int Members = 0;
+        std::vector<TLumitra *> Waiting;
+    };
+
     explicit TRepaintBatch(QObject *Parent) : QObject(Parent)
     {
-        FClocks.reserve(64);
+        FGroups.reserve(8);
         FTimer.setSingleShot(true);
         FTimer.setTimerType(Qt::PreciseTimer);
-        FTimer.setInterval(HoldMs);
         connect(&FTimer, &QTimer::timeout, this, [this] {
-            for (TLumitra *Clock : FClocks) {
-                Clock->d->FBatched = false;
-                Clock->update(Clock->RepaintArea());
-            }
-            FClocks.clear();
+            for (TGroup &G : FGroups)
+                Flush(G);
         });
     }
 
+    TGroup &Group(int Period)
+    {
+        for (TGroup &G : FGroups) {
+            if (G.Period == Period)
+                return G;
+        }
+        // Groups are few (one per period in use) and kept once made.
+        return FGroups.emplace_back(TGroup{Period, 0, {}});
+    }
+
+    static void Flush(TGroup &G)
+    {
+        for (TLumitra *Clock : G.Waiting) {
+            Clock->d->FBatched = false;
+            Clock->update(Clock->RepaintArea());
+        }
+        G.Waiting.clear();
+    }
+
     QTimer FTimer;
-    std::vector<TLumitra *> FClocks;
+    std::vector<TGroup> FGroups;
 };
 
 void TLumitra::ScheduleRequestedRepaint()
 {
-    // Frames back to back are not held.
-    TRepaintBatch *Batch = d->Engine.FrameDelay() > 0 ? TRepaintBatch::Instance() : nullptr;
+    // Frames back to back, and clocks no longer running, are not held.
+    TRepaintBatch *Batch = d->FBatchPeriod > 0 ? TRepaintBatch::Instance() : nullptr;
     if (!Batch) {
         update(RepaintArea());
         return;
@@ -144,16 +195,37 @@ void TLumitra::ScheduleRequestedRepaint()
     if (d->FBatched)
         return;
     d->FBatched = true;
-    Batch->Add(this);
+    Batch->Add(this, d->FBatchPeriod);
+}
+
+// A clock is counted in the batches of its period while its worker runs:
+// active, seen, and not painting back to back.
+void TLumitra::UpdateRepaintBatch()
+{
+    const int Period = d->FActive && d->FShowing ? std::max(d->Engine.FrameDelay(), 0) : 0;
+    if (Period == d->FBatchPeriod)
+        return;
+    TRepaintBatch *Batch = TRepaintBatch::Instance();
+    if (!Batch)
+        return;
+    const int Old = std::exchange(d->FBatchPeriod, Period);
+    if (Period > 0)
+        Batch->Join(Period);
+    if (Old > 0)
+        Batch->Leave(Old);
 }
 
 void TLumitra::LeaveRepaintBatch()
 {
-    if (!d->FBatched)
+    if (!d->FBatched && d->FBatchPeriod == 0)
         return;
-    d->FBatched = false;
-    if (TRepaintBatch *Batch = TRepaintBatch::Instance())
+    TRepaintBatch *Batch = TRepaintBatch::Instance();
+    if (Batch && d->FBatched)
         Batch->Remove(this);
+    d->FBatched = false;
+    if (Batch && d->FBatchPeriod > 0)
+        Batch->Leave(d->FBatchPeriod);
+    d->FBatchPeriod = 0;
 }
 
 void TLumitra::showEvent(QShowEvent *Event)
@@ -208,4 +280,6 @@ void TLumitra::UpdateShowing()
     const bool Showing = isVisible() && !(Window->windowState() & Qt::WindowMinimized)
                          && width() > 0 && height() > 0;
     d->FThread->SetShowing(Showing);
+    d->FShowing = Showing;
+    UpdateRepaintBatch();
 }

@@ -58,6 +58,10 @@ public:
     // A requested repaint waits in the batch of its frame (see
     // ScheduleRequestedRepaint).
     bool FBatched = false;
+    // The period whose batches count this clock as running; 0 when none.
+    int FBatchPeriod = 0;
+    // Whether the clock can be seen, as last told to the worker.
+    bool FShowing = false;
 
     LumitraHost::TDiscCache FDiscs;
     unsigned FDiscRevision = 0;
