@@ -4,6 +4,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 
 #include <exception>
@@ -126,16 +127,21 @@ void TCustomControl::UpdateOpaque()
 
 void TCustomControl::paintEvent(QPaintEvent *Event)
 {
-    Q_UNUSED(Event);
     QPainter Painter(this);
     if (testAttribute(Qt::WA_OpaquePaintEvent))
         Painter.fillRect(rect(), palette().brush(backgroundRole()));
     FCanvas->SetPainter(&Painter);
+    FPaintedRect = Event->region().rectCount() == 1 ? Event->rect() : QRect();
     struct Unbind
     {
         TCanvas &C;
-        ~Unbind() { C.SetPainter(nullptr); }
-    } Guard{*FCanvas};
+        QRect &Painted;
+        ~Unbind()
+        {
+            C.SetPainter(nullptr);
+            Painted = QRect();
+        }
+    } Guard{*FCanvas, FPaintedRect};
     // No exception may cross Qt's event handling: it would end the
     // application, or leave the target's painter open for good.
     try {

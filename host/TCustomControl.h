@@ -8,6 +8,7 @@
 #include "HostGlobal.h"
 #include "TColor.h"
 
+#include <QtCore/QRect>
 #include <QtWidgets/QWidget>
 #include <memory>
 #include <thread>
@@ -74,6 +75,9 @@ protected:
     // Draws over a background already filled with Color; the canvas is bound
     // to the paint's painter.
     virtual void Paint() {}
+    // During Paint: the rectangle the paint covers when it is one rectangle
+    // (control coordinates); empty when it is not, or outside a paint.
+    QRect PaintedRect() const { return FPaintedRect; }
     virtual void WndProc(TMessage &Message);
     bool event(QEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
@@ -85,6 +89,7 @@ private:
     // types.
     const std::unique_ptr<TCanvas> FCanvas;
     const std::thread::id FGuiThread;
+    QRect FPaintedRect;
     // Destroyed before the widget, so a request still pending never reaches
     // it.
     const std::unique_ptr<TRepaintRequest> FRepaintRequest;

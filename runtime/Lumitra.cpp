@@ -266,9 +266,23 @@ void TLumitra::SetClockDistance(int Value)
         Invalidate();
 }
 
-void TLumitra::SetRotX(double Value) { d->Engine.SetRotX(Value); }
-void TLumitra::SetRotY(double Value) { d->Engine.SetRotY(Value); }
-void TLumitra::SetRotZ(double Value) { d->Engine.SetRotZ(Value); }
+void TLumitra::SetRotX(double Value)
+{
+    d->Engine.SetRotX(Value);
+    SpinChanged();
+}
+
+void TLumitra::SetRotY(double Value)
+{
+    d->Engine.SetRotY(Value);
+    SpinChanged();
+}
+
+void TLumitra::SetRotZ(double Value)
+{
+    d->Engine.SetRotZ(Value);
+    SpinChanged();
+}
 
 void TLumitra::SetIRotX(int Value)
 {

@@ -250,7 +250,8 @@ private:
     void UpdateShowing();
     // The part a frame asked for by the worker repaints, and the scheduling
     // of that repaint together with the other clocks of its period.
-    QRect RepaintArea() const;
+    QRect RepaintArea();
+    void SpinChanged();
     void ScheduleRequestedRepaint();
     void UpdateRepaintBatch();
     void LeaveRepaintBatch();

@@ -51,6 +51,21 @@ int StepOf(double Rate)
     return Step;
 }
 
+// The setters keep angles and steps within 0..LumitraFullCircle, so one
+// subtraction brings the sum back; the wrapping add keeps even a poked field
+// defined.
+void AdvanceAngle(int &Angle, int Step)
+{
+    Angle = I32::Add(Angle, Step);
+    if (Angle > LumitraFullCircle)
+        Angle -= LumitraFullCircle;
+}
+
+int Dot3(int X, int Y, int Z, int A, int B, int C)
+{
+    return I32::Sar(I32::Add(I32::Add(I32::Mul(X, A), I32::Mul(Y, B)), I32::Mul(Z, C)), 8);
+}
+
 // A spin rate and the step it derives; the new rate shows from the next
 // frame, so nothing is repainted.
 void StoreRate(double &Rate, int &Step, double Value)
@@ -367,41 +382,18 @@ void TLumitraEngine::CalculateClockTimeDots(TDateTime Time)
         FillDotLines();
     }
 
-    // The setters keep angles and steps within 0..LumitraFullCircle, so one
-    // subtraction brings the sum back; the wrapping add keeps even a poked
-    // field defined.
-    const auto Advance = [](int &Angle, int Step) {
-        Angle = I32::Add(Angle, Step);
-        if (Angle > LumitraFullCircle)
-            Angle -= LumitraFullCircle;
-    };
-    Advance(FAngleY, FStepY);
-    Advance(FAngleX, FStepX);
-    Advance(FAngleZ, FStepZ);
+    AdvanceAngle(FAngleY, FStepY);
+    AdvanceAngle(FAngleX, FStepX);
+    AdvanceAngle(FAngleZ, FStepZ);
 
-    const int Ax = I32::Sar(FAngleX, 8), Ay = I32::Sar(FAngleY, 8), Az = I32::Sar(FAngleZ, 8);
-    const int SinX = Sine(Ax), CosX = Cosine(Ax);
-    const int SinY = Sine(Ay), CosY = Cosine(Ay);
-    const int SinZ = Sine(Az), CosZ = Cosine(Az);
+    int K[9];
+    Rotation(FAngleX, FAngleY, FAngleZ, K);
 
-    const int K1 = ((CosY * CosZ) >> 8) + ((SinY * SinX * SinZ) >> 16);
-    const int K2 = (CosX * SinZ) >> 8;
-    const int K3 = ((CosY * SinX * SinZ) >> 16) - ((SinY * CosZ) >> 8);
-    const int K4 = ((SinY * SinX * CosZ) >> 16) - ((SinZ * CosY) >> 8);
-    const int K5 = (CosX * CosZ) >> 8;
-    const int K6 = ((SinY * SinZ) >> 8) + ((CosY * SinX * CosZ) >> 16);
-    const int K7 = (SinY * CosX) >> 8;
-    const int K8 = -SinX;
-    const int K9 = (CosY * CosX) >> 8;
-
-    const auto Dot3 = [](int X, int Y, int Z, int A, int B, int C) {
-        return I32::Sar(I32::Add(I32::Add(I32::Mul(X, A), I32::Mul(Y, B)), I32::Mul(Z, C)), 8);
-    };
     for (int I = 0; I < FDotCount; ++I) {
         const int X = FDotX[I], Y = FDotY[I], Z = FDotZ[I];
-        FViewX[I] = Dot3(X, Y, Z, K1, K2, K3);
-        FViewY[I] = Dot3(X, Y, Z, K4, K5, K6);
-        FViewZ[I] = I32::Add(Dot3(X, Y, Z, K7, K8, K9), FClockDistance);
+        FViewX[I] = Dot3(X, Y, Z, K[0], K[1], K[2]);
+        FViewY[I] = Dot3(X, Y, Z, K[3], K[4], K[5]);
+        FViewZ[I] = I32::Add(Dot3(X, Y, Z, K[6], K[7], K[8]), FClockDistance);
     }
 
     SortDrawOrder();
@@ -447,25 +439,111 @@ void TLumitraEngine::SortDrawOrder()
     }
 }
 
+void TLumitraEngine::Rotation(int AngleX, int AngleY, int AngleZ, int (&K)[9]) const
+{
+    const int Ax = I32::Sar(AngleX, 8), Ay = I32::Sar(AngleY, 8), Az = I32::Sar(AngleZ, 8);
+    const int SinX = Sine(Ax), CosX = Cosine(Ax);
+    const int SinY = Sine(Ay), CosY = Cosine(Ay);
+    const int SinZ = Sine(Az), CosZ = Cosine(Az);
+    K[0] = ((CosY * CosZ) >> 8) + ((SinY * SinX * SinZ) >> 16);
+    K[1] = (CosX * SinZ) >> 8;
+    K[2] = ((CosY * SinX * SinZ) >> 16) - ((SinY * CosZ) >> 8);
+    K[3] = ((SinY * SinX * CosZ) >> 16) - ((SinZ * CosY) >> 8);
+    K[4] = (CosX * CosZ) >> 8;
+    K[5] = ((SinY * SinZ) >> 8) + ((CosY * SinX * CosZ) >> 16);
+    K[6] = (SinY * CosX) >> 8;
+    K[7] = -SinX;
+    K[8] = (CosY * CosX) >> 8;
+}
+
+bool TLumitraEngine::DotSquare(int X, int Y, int Z, int Cx, int Cy, int &Left, int &Top, int &Side) const
+{
+    // A dot at or behind the viewer has no projection.
+    if (Z <= 0)
+        return false;
+    int D = I32::Div(FDotScale, Z);
+    if (D < LumitraMinDotSize)
+        D = LumitraMinDotSize;
+    Left = I32::Sub(I32::Add(I32::Div(I32::Mul(X, 128), Z), Cx), D / 2);
+    Top = I32::Sub(I32::Add(I32::Div(I32::Mul(Y, 128), Z), Cy), D / 2);
+    Side = D;
+    return true;
+}
+
 void TLumitraEngine::DrawClockDots(TCanvas &C, int Width, int Height)
 {
     const int Cx = Width / 2, Cy = Height / 2;
+    int MinX = INT_MAX, MinY = INT_MAX, MaxX = INT_MIN, MaxY = INT_MIN;
     for (int I = 0; I < FDotCount; ++I) {
         const int K = FDrawOrder[I];
         const int Z = FViewZ[K];
-        // A dot at or behind the viewer has no projection.
-        if (Z <= 0)
+        int Left, Top, D;
+        if (!DotSquare(FViewX[K], FViewY[K], Z, Cx, Cy, Left, Top, D))
             continue;
-        int D = I32::Div(FDotScale, Z);
-        if (D < LumitraMinDotSize)
-            D = LumitraMinDotSize;
-        const int Left = I32::Sub(I32::Add(I32::Div(I32::Mul(FViewX[K], 128), Z), Cx), D / 2);
-        const int Top = I32::Sub(I32::Add(I32::Div(I32::Mul(FViewY[K], 128), Z), Cy), D / 2);
         const int Index = std::clamp(I32::Div(I32::Sub(Z, FShadeNear), FShadeStep), 0, RampSize - 1);
         C.Brush().SetColor(FShadeColors[Index]);
         C.Pen().SetColor(C.Brush().Color());
-        C.Ellipse(Left, Top, I32::Add(Left, D), I32::Add(Top, D), Index);
+        const int Right = I32::Add(Left, D), Bottom = I32::Add(Top, D);
+        C.Ellipse(Left, Top, Right, Bottom, Index);
+        MinX = std::min(MinX, Left);
+        MinY = std::min(MinY, Top);
+        MaxX = std::max(MaxX, Right);
+        MaxY = std::max(MaxY, Bottom);
     }
+    if (MinX > MaxX) {
+        FDrawnLeft = FDrawnTop = FDrawnRight = FDrawnBottom = 0;
+        return;
+    }
+    FDrawnLeft = MinX;
+    FDrawnTop = MinY;
+    FDrawnRight = MaxX;
+    FDrawnBottom = MaxY;
+}
+
+bool TLumitraEngine::DrawnDotBounds(int &Left, int &Top, int &Right, int &Bottom) const
+{
+    if (FDrawnLeft >= FDrawnRight)
+        return false;
+    Left = FDrawnLeft;
+    Top = FDrawnTop;
+    Right = FDrawnRight;
+    Bottom = FDrawnBottom;
+    return true;
+}
+
+bool TLumitraEngine::NextDotBounds(TDateTime Time, int Width, int Height, int &Left, int &Top, int &Right,
+                                   int &Bottom) const
+{
+    if (FModelStale || HourOf(Time) != FBuiltHour || MinuteOf(Time) != FBuiltMinute
+        || SecondOf(Time) != FBuiltSecond)
+        return false;
+    // The model stays; only the angles turn one step, as the frame will.
+    int AngleX = FAngleX, AngleY = FAngleY, AngleZ = FAngleZ;
+    AdvanceAngle(AngleY, FStepY);
+    AdvanceAngle(AngleX, FStepX);
+    AdvanceAngle(AngleZ, FStepZ);
+    int K[9];
+    Rotation(AngleX, AngleY, AngleZ, K);
+    const int Cx = Width / 2, Cy = Height / 2;
+    int MinX = INT_MAX, MinY = INT_MAX, MaxX = INT_MIN, MaxY = INT_MIN;
+    for (int I = 0; I < FDotCount; ++I) {
+        const int X = FDotX[I], Y = FDotY[I], Z = FDotZ[I];
+        int L, T, D;
+        if (!DotSquare(Dot3(X, Y, Z, K[0], K[1], K[2]), Dot3(X, Y, Z, K[3], K[4], K[5]),
+                       I32::Add(Dot3(X, Y, Z, K[6], K[7], K[8]), FClockDistance), Cx, Cy, L, T, D))
+            continue;
+        MinX = std::min(MinX, L);
+        MinY = std::min(MinY, T);
+        MaxX = std::max(MaxX, I32::Add(L, D));
+        MaxY = std::max(MaxY, I32::Add(T, D));
+    }
+    if (MinX > MaxX)
+        return false;
+    Left = MinX;
+    Top = MinY;
+    Right = MaxX;
+    Bottom = MaxY;
+    return true;
 }
 
 void TLumitraEngine::SetColor(TColor Background)

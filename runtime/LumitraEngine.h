@@ -112,6 +112,16 @@ public:
     // centre of a Width x Height area under the current properties; false
     // when no such bound is known (a model that can reach the viewer).
     bool DotArea(int Width, int Height, int &Left, int &Top, int &Right, int &Bottom) const;
+    // The rectangle, edges as for DotArea, that the dots of the next frame
+    // will cover when it is drawn at Time around the centre of a Width x
+    // Height area, if no setter runs before; false where that frame rebuilds
+    // the model (a new second, a changed layout) or has no dot, and only
+    // DotArea bounds it.
+    bool NextDotBounds(TDateTime Time, int Width, int Height, int &Left, int &Top, int &Right,
+                       int &Bottom) const;
+    // The rectangle the dots of the last frame drawn cover, as drawn; false
+    // when it drew none.
+    bool DrawnDotBounds(int &Left, int &Top, int &Right, int &Bottom) const;
     // Dots in the current model (0 before the first frame).
     int DotCount() const { return FDotCount; }
 
@@ -130,6 +140,13 @@ private:
     void SortDrawOrder();
     void DrawClockDots(LumitraHost::TCanvas &Canvas, int Width, int Height);
     void BuildSinTable();
+    // The nine coefficients of the view rotation at the given angles (in
+    // 1/256 degree).
+    void Rotation(int AngleX, int AngleY, int AngleZ, int (&K)[9]) const;
+    // Where the dot at view position (X, Y, Z) is drawn around (Cx, Cy):
+    // its square's left, top and side; false for a dot at or behind the
+    // viewer, which is not drawn.
+    bool DotSquare(int X, int Y, int Z, int Cx, int Cy, int &Left, int &Top, int &Side) const;
     void BuildGlyphs();
 
     int FDotCount = 0;
@@ -176,6 +193,12 @@ private:
     // The background the ramp fades toward, as last given to SetColor.
     TColor FBackground = LumitraHost::MakeTColor(0);
     unsigned FRampRevision = 0;
+    // The bounds of the dots of the last frame drawn (edges; none drawn when
+    // FDrawnLeft >= FDrawnRight).
+    int FDrawnLeft = 0;
+    int FDrawnTop = 0;
+    int FDrawnRight = 0;
+    int FDrawnBottom = 0;
 
     // The time the dot model was last built from, and whether a setter has
     // changed its layout since; a frame rebuilds the model when either says

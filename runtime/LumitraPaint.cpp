@@ -63,8 +63,17 @@ void TLumitra::Paint()
         }
     }
     d->PrepareDiscs();
-    d->Engine.Frame(d->SampleTime(), *C, Width(), Height());
+    d->Engine.Frame(d->FrameTime(), *C, Width(), Height());
     d->AnnounceTime();
+
+    // A paint that covered every dot shown before erased them; otherwise
+    // they may still stand where it did not reach.
+    int Left, Top, Right, Bottom;
+    const QRect Drawn = d->Engine.DrawnDotBounds(Left, Top, Right, Bottom)
+                            ? RectFromEdges(Left, Top, Right, Bottom).adjusted(-1, -1, 1, 1)
+                            : QRect();
+    const QRect Before = d->FDotsShown.intersected(rect());
+    d->FDotsShown = Before.isEmpty() || PaintedRect().contains(Before) ? Drawn : Before | Drawn;
 }
 
 void TLumitra::WndProc(TMessage &Message)
@@ -77,17 +86,38 @@ void TLumitra::WndProc(TMessage &Message)
     }
 }
 
-// Between two frames only the dots move, inside an area fixed by the
-// properties and the size; the rest is the plain background fill, the same
-// in every frame. A background picture, or a fill Qt does for us, is
-// repainted whole.
-QRect TLumitra::RepaintArea() const
+// Between two frames only the dots move; the rest is the plain background
+// fill, the same in every frame. The repaint a worker asks for covers the
+// dots shown and those of the next frame, when the engine can tell where
+// they go (the model stays within its second), else the area any frame's
+// dots can reach. The time of that frame is taken now, so that the frame
+// drawn is the one the area was worked out for. A background picture, or a
+// fill Qt does for us, is repainted whole.
+QRect TLumitra::RepaintArea()
 {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    if (d->FBackgroundImage.Graphic() || !testAttribute(Qt::WA_OpaquePaintEvent)
-        || !d->Engine.DotArea(Width(), Height(), Left, Top, Right, Bottom))
+    if (d->FBackgroundImage.Graphic() || !testAttribute(Qt::WA_OpaquePaintEvent))
         return rect();
-    return RectFromEdges(Left, Top, Right, Bottom).intersected(rect());
+    if (!d->FTimeScheduled) {
+        d->FScheduledTime = d->SampleTime();
+        d->FTimeScheduled = true;
+    }
+    QRect Next;
+    if (d->Engine.NextDotBounds(d->FScheduledTime, Width(), Height(), Left, Top, Right, Bottom))
+        Next = RectFromEdges(Left, Top, Right, Bottom).adjusted(-1, -1, 1, 1);
+    else if (d->Engine.DotArea(Width(), Height(), Left, Top, Right, Bottom))
+        Next = RectFromEdges(Left, Top, Right, Bottom);
+    else
+        return rect();
+    return (Next | d->FDotsShown).intersected(rect());
+}
+
+// A new spin rate moves the next frame's dots elsewhere than a repaint
+// already scheduled expects.
+void TLumitra::SpinChanged()
+{
+    if (d->FTimeScheduled)
+        update();
 }
 
 // The workers of clocks with one frame period wake together on the frame
@@ -281,5 +311,8 @@ void TLumitra::UpdateShowing()
                          && width() > 0 && height() > 0;
     d->FThread->SetShowing(Showing);
     d->FShowing = Showing;
+    // A frame scheduled before the clock was hidden is not shown late.
+    if (!Showing)
+        d->FTimeScheduled = false;
     UpdateRepaintBatch();
 }

@@ -28,6 +28,13 @@ public:
     // The time to show: the time source's, else the wall clock of the time
     // zone. A source that throws leaves the last time it gave.
     TLumitra::TDateTime SampleTime() { return FFrameTime.Sample(); }
+    TLumitra::TDateTime FrameTime()
+    {
+        if (!FTimeScheduled)
+            return SampleTime();
+        FTimeScheduled = false;
+        return FScheduledTime;
+    }
     // The time the clock shows now, as a screen reader reads it.
     QString TimeText();
     // Tells a screen reader of the new time, once for each minute shown.
@@ -62,6 +69,15 @@ public:
     int FBatchPeriod = 0;
     // Whether the clock can be seen, as last told to the worker.
     bool FShowing = false;
+    // The time of the frame whose repaint was scheduled, sampled when its
+    // area was worked out, so that the frame drawn is the one the area was
+    // for; taken by the next paint.
+    TLumitra::TDateTime FScheduledTime = 0.0;
+    bool FTimeScheduled = false;
+    // Where dots of earlier frames may still stand on screen: the last
+    // frame's dots, and those of frames before it that a repaint has not
+    // covered since.
+    QRect FDotsShown;
 
     LumitraHost::TDiscCache FDiscs;
     unsigned FDiscRevision = 0;

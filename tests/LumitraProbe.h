@@ -57,7 +57,7 @@ public:
     quint64 SourceRevision() const { return L.d->FSourceRevision; }
     void WndProc(LumitraHost::TMessage &Message) { L.WndProc(Message); }
     // The part a repaint the worker asks for covers.
-    QRect RepaintArea() const { return L.RepaintArea(); }
+    QRect RepaintArea() { return L.RepaintArea(); }
 
     void SetStyle() { E.SetStyle(); }
     // The ramp from ClockColor toward the control's colour, as a colour

@@ -6,6 +6,7 @@
 #include "TDiscCache.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -172,7 +173,9 @@ TEST(OpaquePaint, OwnFillMatchesQtsFill)
 }
 
 // A frame repainted only within the repaint area over the frame before
-// equals the frame painted whole, on every layout and at any size.
+// equals the frame painted whole, on every layout and at any size, while the
+// time ticks on (a new second rebuilds the model, where the area falls back
+// to the bound of every frame).
 TEST(PartialRepaint, AreaHoldsEveryDotAndKeepsThePixels)
 {
     struct TCase
@@ -189,13 +192,18 @@ TEST(PartialRepaint, AreaHoldsEveryDotAndKeepsThePixels)
         {TLumitra::csTwistedClock, TLumitra::hs24HourTime, 40, 20000, {300, 512}},
         {TLumitra::csRingShapedClock, TLumitra::hs12HourTime, 30, 9000, {128, 128}},
         {TLumitra::csRingShapedClock, TLumitra::hs24HourTime, 24, 15000, {101, 77}},
+        {TLumitra::csRingShapedClock, TLumitra::hs24HourTime, 200, 15000, {400, 400}},
     };
     for (const TCase &C : Cases) {
         SCOPED_TRACE(testing::Message() << "layout " << int(C.Style) << " hours " << int(C.Hours) << " PixDistance "
                                         << C.PixDistance << " ClockDistance " << C.ClockDistance << " size "
                                         << C.Size.width() << "x" << C.Size.height());
         TTestClock Whole, Part;
+        // A new second every seventh frame; both clocks see the same times.
+        int Frame[2] = {0, 0};
         for (TTestClock *Clock : {&Whole, &Part}) {
+            int &Count = Frame[Clock == &Part];
+            Clock->SetTimeSource([&Count] { return TimeOfDay(23, 59, 50 + Count++ / 7 % 20, 0); });
             Clock->SetColorValue(QColor(0, 0, 40));
             Clock->SetClockStyle(C.Style);
             Clock->SetClockHourStyle(C.Hours);
@@ -206,25 +214,63 @@ TEST(PartialRepaint, AreaHoldsEveryDotAndKeepsThePixels)
             Clock->SetRotZ(1.7);
             Clock->resize(C.Size);
         }
-        const QRect Area = Part.Area();
         QRect Dots;
         Part.Canvas()->SetEllipseObserver(
             [&Dots](int X1, int Y1, int X2, int Y2, TColor) { Dots |= LumitraHost::RectFromEdges(X1, Y1, X2, Y2); });
         QImage Image = Render(Part, 1.0);
         EXPECT_EQ(Render(Whole, 1.0), Image);
+        qint64 Covered = 0;
+        int Areas = 0;
         for (int F = 0; F < 120; ++F) {
             const QImage Expected = Render(Whole, 1.0);
+            const QRect Area = Part.Area();
+            Dots = QRect();
             Part.render(&Image, Area.topLeft(), QRegion(Area), QWidget::DrawWindowBackground);
             if (Image != Expected) {
                 ADD_FAILURE() << "frame " << F << " differs";
                 break;
             }
+            EXPECT_TRUE(Area.contains(Dots.intersected(Part.rect()))) << "frame " << F << ": dots reach past the area";
+            Covered += qint64(Area.width()) * Area.height();
+            ++Areas;
         }
-        EXPECT_TRUE(Area.contains(Dots.intersected(Part.rect()))) << "dots reach past the area";
         // The ring at its defaults: a small part of a large control.
         if (C.Style == TLumitra::csRingShapedClock && C.Size.width() >= 512) {
-            EXPECT_LT(Area.width() * Area.height() * 2, C.Size.width() * C.Size.height());
+            EXPECT_LT(Covered / Areas * 8, C.Size.width() * C.Size.height());
         }
+    }
+}
+
+// A spin rate changed after a repaint was scheduled moves the next frame's
+// dots elsewhere than that repaint expects: the whole clock is repainted.
+TEST(PartialRepaint, NewSpinRateRepaintsTheWholeClock)
+{
+    TTestClock Clock;
+    Clock.resize(400, 400);
+    std::vector<QRect> Painted;
+    struct TFilter : QObject
+    {
+        std::vector<QRect> &Painted;
+        explicit TFilter(std::vector<QRect> &P) : Painted(P) {}
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::Paint)
+                Painted.push_back(static_cast<QPaintEvent *>(Event)->rect());
+            return false;
+        }
+    } Filter(Painted);
+    Clock.installEventFilter(&Filter);
+    Clock.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Clock));
+    for (bool Spin : {false, true}) {
+        QCoreApplication::processEvents();
+        Painted.clear();
+        const QRect Area = Clock.Area();
+        Clock.update(Area);
+        if (Spin)
+            Clock.SetRotY(7.5);
+        QTRY_VERIFY(!Painted.empty());
+        EXPECT_EQ(Painted.front(), Spin ? Clock.rect() : Area) << "spin changed " << Spin;
     }
 }
 
