@@ -354,6 +354,77 @@ QRect TDiscCache::AtlasCell(int Diameter, int Index) const
     return QRect(Index * Side, FBandTop[Diameter], Side, Side);
 }
 
+namespace {
+
+// One channel pair of a 32-bit pixel times Alpha / 255, rounded as the
+// raster engine rounds it.
+inline quint32 ByteMul(quint32 X, quint32 Alpha)
+{
+    quint32 T = (X & 0xff00ffu) * Alpha;
+    T = ((T + ((T >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    X = ((X >> 8) & 0xff00ffu) * Alpha;
+    X = (X + ((X >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return X | T;
+}
+
+// For a dot of a few pixels the painter's work around one small image (state,
+// transform, clip and span setup) costs far more than its pixels. Where the
+// painter draws straight into an image of 32-bit pixels, clipped at most to
+// the one rectangle of the paint, the disc is blended here with the raster
+// engine's own source-over arithmetic on premultiplied pixels; the pixels are
+// the painter's (the tests compare both ways). False, drawing nothing, where
+// the painter must do it.
+bool BlendDisc(QPainter &Painter, const QTransform &T, int Left, int Top, const QImage &Band, const QRect &Cell)
+{
+    QPaintEngine *Engine = Painter.paintEngine();
+    if (!Engine || Engine->type() != QPaintEngine::Raster || Painter.hasClipping()
+        || Painter.compositionMode() != QPainter::CompositionMode_SourceOver || Painter.opacity() != 1.0
+        || Band.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    QPaintDevice *Device = Engine->paintDevice();
+    if (!Device || Device->devType() != QInternal::Image)
+        return false;
+    const QImage &Target = *static_cast<const QImage *>(Device);
+    if (Target.format() != QImage::Format_RGB32 && Target.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    QRect Bounds = Target.rect();
+    const QRegion Clip = Engine->systemClip();
+    if (!Clip.isEmpty()) {
+        if (Clip.rectCount() != 1)
+            return false;
+        Bounds &= Clip.boundingRect();
+    }
+    // The caller has checked for a whole-number scale and offset.
+    const qint64 Scale = qint64(T.m11());
+    const double X0 = T.dx() + double(Left) * double(Scale), Y0 = T.dy() + double(Top) * double(Scale);
+    constexpr double Far = 1 << 28;
+    if (!(std::abs(X0) < Far && std::abs(Y0) < Far))
+        return false;
+    const QRect Dest(int(X0), int(Y0), Cell.width(), Cell.height());
+    const QRect Part = Dest & Bounds;
+    if (Part.isEmpty())
+        return true;
+    // The painter writes into the image it was begun on without detaching it
+    // again, and so does this.
+    uchar *const Bits = const_cast<uchar *>(Target.constBits());
+    const qsizetype Stride = Target.bytesPerLine();
+    for (int Y = Part.top(); Y <= Part.bottom(); ++Y) {
+        const quint32 *Src = reinterpret_cast<const quint32 *>(Band.constScanLine(Cell.top() + Y - Dest.top()))
+                             + (Cell.left() + Part.left() - Dest.left());
+        quint32 *Dst = reinterpret_cast<quint32 *>(Bits + Y * Stride) + Part.left();
+        for (int X = 0; X < Part.width(); ++X) {
+            const quint32 S = Src[X];
+            if (S >= 0xff000000u)
+                Dst[X] = S;
+            else if (S != 0)
+                Dst[X] = S + ByteMul(Dst[X], 255u - (S >> 24));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, int Index, TColor Color)
 {
     if (Diameter < 1)
@@ -391,7 +462,8 @@ bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, int In
         return true;
     }
     const TDiscSet::TCell Cell = FSet->Cell(Diameter, C);
-    Painter.drawImage(QPointF(Left, Top), *Cell.Image, QRectF(Cell.Rect));
+    if (!BlendDisc(Painter, T, Left, Top, *Cell.Image, Cell.Rect))
+        Painter.drawImage(QPointF(Left, Top), *Cell.Image, QRectF(Cell.Rect));
     return true;
 }
 

@@ -317,6 +317,56 @@ TEST(DotPixels, LargeDiscsAgreeWithTheCircle)
     }
 }
 
+// Prepared discs blended straight into the image give the painter's own
+// pixels: every diameter and colour entry, over opaque and translucent
+// backgrounds and over each other, partly outside the image, at whole scales.
+// A clip on the painter sends the same draws through the painter itself.
+TEST(DotPixels, DirectBlendEqualsThePainter)
+{
+    const TColor Colors[] = {RGBToTColor(136, 255, 85), RGBToTColor(90, 160, 70),  RGBToTColor(40, 60, 80),
+                             RGBToTColor(255, 255, 255), RGBToTColor(0, 0, 0),     RGBToTColor(255, 40, 40),
+                             RGBToTColor(1, 2, 3),       RGBToTColor(128, 128, 128)};
+    const int Count = int(std::size(Colors));
+    const struct
+    {
+        QImage::Format Format;
+        QColor Background;
+        int Scale;
+    } Cases[] = {
+        {QImage::Format_RGB32, QColor(0, 0, 0), 1},
+        {QImage::Format_RGB32, QColor(20, 30, 90), 2},
+        {QImage::Format_ARGB32_Premultiplied, QColor(255, 255, 255), 1},
+        {QImage::Format_ARGB32_Premultiplied, QColor(200, 0, 0, 120), 2},
+        {QImage::Format_ARGB32_Premultiplied, QColor(0, 0, 0, 0), 3},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(C.Format) << " scale " << C.Scale << " background "
+                                        << qPrintable(C.Background.name(QColor::HexArgb)));
+        QImage Images[2];
+        for (int Way = 0; Way < 2; ++Way) {
+            QImage &Image = Images[Way];
+            Image = QImage(150 * C.Scale, 90 * C.Scale, C.Format);
+            Image.setDevicePixelRatio(C.Scale);
+            Image.fill(C.Background);
+            QPainter Painter(&Image);
+            if (Way == 1)
+                Painter.setClipRect(QRect(-50, -50, 400, 400));
+            LumitraHost::TDiscCache Cache;
+            Cache.Build(Colors, Count);
+            // Rows of discs of one diameter, each half over the one before,
+            // the first and last partly outside the image.
+            for (int D = LumitraHost::TDiscCache::MinDiameter; D <= LumitraHost::TDiscCache::MaxDiameter; ++D) {
+                const int Top = (D - LumitraHost::TDiscCache::MinDiameter) * 7 - 4;
+                for (int I = 0; I < Count * 2; ++I) {
+                    const int Left = -D / 2 + I * (D / 2 + 1) + (I >= Count ? 60 : 0);
+                    ASSERT_TRUE(Cache.Draw(Painter, Left, Top, D, I % Count, Colors[I % Count]));
+                }
+            }
+        }
+        EXPECT_EQ(Images[0], Images[1]);
+    }
+}
+
 // A whole frame through the control: every dot lands inside the control
 // and its own colour is found in its square.
 TEST(DotPixels, FramePaintsEveryDot)
