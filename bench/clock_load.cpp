@@ -226,6 +226,34 @@ struct TOptions
     int Priority = 0;
 };
 
+// Each kind once, animated for a moment and unmeasured, so that the first
+// kind measured does not pay alone for what the first paint of any widget
+// sets up (the backing store's machinery, the paint engine, fonts).
+void WarmUp(int Fps)
+{
+    QWidget Window;
+    auto *Grid = new QGridLayout(&Window);
+    auto *Clock = new TLumitra;
+    Clock->SetFramesPerSecond(Fps);
+    auto *Lcd = new QLCDNumber(8);
+    Lcd->setSegmentStyle(QLCDNumber::Flat);
+    QWidget *const Widgets[] = {Clock, new TEmpty, Lcd};
+    for (QWidget *W : Widgets) {
+        W->setFixedSize(128, 128);
+        Grid->addWidget(W);
+    }
+    QTimer Timer;
+    QObject::connect(&Timer, &QTimer::timeout, [&] {
+        Lcd->display(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        for (QWidget *W : Widgets)
+            W->update();
+    });
+    Window.show();
+    Clock->SetActive(true);
+    Timer.start(std::max(1000 / Fps, 1));
+    Run(0.5);
+}
+
 void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
 {
     static const char *const Names[] = {"Lumitra", "empty widget", "QLCDNumber"};
@@ -429,6 +457,7 @@ int main(int argc, char **argv)
                 qPrintable(QGuiApplication::platformName()), qApp->devicePixelRatio(), O.Seconds, O.Fps,
                 QMetaEnum::fromType<LumitraHost::TThreadPriority>().valueToKey(O.Priority),
                 int(std::thread::hardware_concurrency()), XStat.isEmpty() ? "" : ", X server found");
+    WarmUp(O.Fps);
     for (int N : O.Counts) {
         std::printf("%d widget%s of each kind\n", N, N == 1 ? "" : "s");
         for (TKind Kind : {kLumitra, kEmpty, kLcd})
