@@ -119,4 +119,64 @@ TEST(RepaintRequest, PendingAtDestructionNeverReachesTheControl)
     EXPECT_EQ(Taken, 0) << "a request outlived its control";
 }
 
+// Requests of many controls posted at once from their own threads, as the
+// workers of clocks of one frame period do: every one is taken exactly once,
+// also when some are destroyed while pending, when a take destroys another
+// request taken in the same pass, and when a take runs an event loop of its
+// own while more requests come in.
+TEST(RepaintRequest, ManyRequestsAtOnce)
+{
+    enum TTwist { None, DestroyPending, TakeDestroysAnother, TakeRunsALoop };
+    for (const TTwist Twist : {None, DestroyPending, TakeDestroysAnother, TakeRunsALoop}) {
+        SCOPED_TRACE(testing::Message() << "twist " << int(Twist));
+        constexpr int Count = 24;
+        QWidget Widget;
+        std::vector<std::unique_ptr<TRepaintRequest>> Requests;
+        std::vector<int> Taken(Count, 0);
+        int Extra = 0;
+        for (int I = 0; I < Count; ++I) {
+            Requests.push_back(std::make_unique<TRepaintRequest>(&Widget));
+            Requests[I]->SetTaken([&, I] {
+                ++Taken[I];
+                if (Twist == TakeDestroysAnother && I % 2 == 0 && I + 1 < Count)
+                    Requests[I + 1].reset();
+                if (Twist == TakeRunsALoop && I == 3) {
+                    // Sent only where request 5 was taken before this one.
+                    std::thread([&] { Extra += Requests[5]->Post() ? 1 : 0; }).join();
+                    QCoreApplication::processEvents();
+                }
+            });
+        }
+        for (int Round = 0; Round < 20; ++Round) {
+            std::vector<std::thread> Posters;
+            for (int I = 0; I < Count; ++I) {
+                if (Requests[I])
+                    Posters.emplace_back([&, I] { EXPECT_TRUE(Requests[I]->Post()); });
+            }
+            for (std::thread &P : Posters)
+                P.join();
+            if (Twist == DestroyPending && Round == 10) {
+                for (int I = 0; I < Count; I += 3)
+                    Requests[I].reset();
+            }
+            const auto Pending = [&] {
+                for (const auto &R : Requests)
+                    if (R && R->Pending())
+                        return true;
+                return false;
+            };
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Pending(); }, int(std::chrono::milliseconds(Patience).count())))
+                << "round " << Round << ": a request was never taken";
+        }
+        for (int I = 0; I < Count; ++I) {
+            // Destroyed requests were taken until they went; the rest every
+            // round, and each extra post once.
+            if (Requests[I])
+                EXPECT_EQ(Taken[I], 20 + (Twist == TakeRunsALoop && I == 5 ? Extra : 0)) << "request " << I;
+            else
+                EXPECT_LE(Taken[I], 20) << "request " << I;
+        }
+    }
+}
+
 } // namespace
