@@ -12,6 +12,7 @@
 #include <QtQuick/QSGTextureMaterial>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -94,7 +95,17 @@ public:
         FDiscs.Expect(Frame.MinDiameter, Frame.MaxDiameter);
         FCount = std::clamp(Frame.Count, 0, int(TFrame::MaxDots));
         std::copy(Frame.Dots, Frame.Dots + FCount, FDots);
-        FRect = QRectF(QPointF(0, 0), Frame.Size);
+        // The renderer repaints what this frame's dots cover and what the
+        // last one's did, not the whole item.
+        int Left = INT_MAX, Top = INT_MAX, Right = INT_MIN, Bottom = INT_MIN;
+        for (int I = 0; I < FCount; ++I) {
+            Left = std::min(Left, FDots[I].X1);
+            Top = std::min(Top, FDots[I].Y1);
+            Right = std::max(Right, FDots[I].X2);
+            Bottom = std::max(Bottom, FDots[I].Y2);
+        }
+        FRect = FCount > 0 ? QRectF(QPointF(Left, Top), QPointF(Right, Bottom)) & QRectF(QPointF(0, 0), Frame.Size)
+                           : QRectF();
         markDirty(QSGNode::DirtyMaterial);
     }
 
@@ -180,8 +191,12 @@ TClockNode::~TClockNode()
 
 void TClockNode::Update(const TFrame &Frame)
 {
-    FBackground->setRect(QRectF(QPointF(0, 0), Frame.Size));
-    FBackground->setColor(Frame.Background);
+    // A node set at all is repainted whole by the software backend, even
+    // to the same values.
+    if (const QRectF Rect(QPointF(0, 0), Frame.Size); FBackground->rect() != Rect)
+        FBackground->setRect(Rect);
+    if (FBackground->color() != Frame.Background)
+        FBackground->setColor(Frame.Background);
     UpdatePicture(Frame);
     if (FBatched) {
         UpdateDiscTexture(Frame);
@@ -233,8 +248,10 @@ void TClockNode::UpdatePicture(const TFrame &Frame)
         FPicture->setFiltering(QSGTexture::Linear);
         insertChildNodeAfter(FPicture, FBackground);
     }
-    FPicture->setRect(Frame.PictureTarget);
-    FPicture->setSourceRect(Frame.PictureSource);
+    if (FPicture->rect() != Frame.PictureTarget)
+        FPicture->setRect(Frame.PictureTarget);
+    if (FPicture->sourceRect() != Frame.PictureSource)
+        FPicture->setSourceRect(Frame.PictureSource);
 }
 
 void TClockNode::UpdateBatched(const TFrame &Frame)
