@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace LumitraHost {
@@ -222,10 +223,73 @@ TDiscSet::TCell TDiscSet::Cell(int Diameter, int Index)
 qsizetype TDiscSet::Bytes() const
 {
     std::lock_guard<std::mutex> Lock(FMutex);
-    qsizetype Sum = 0;
+    qsizetype Sum = FAtlas.sizeInBytes();
     for (const QImage &Band : FBands)
         Sum += Band.sizeInBytes();
     return Sum;
+}
+
+namespace {
+
+// The atlas pairs a small band with a large one in each row (3 with 16, 4
+// with 15, ... 9 with 10), so every row is as wide as 19 pixels a colour and
+// little of the image is empty.
+constexpr int AtlasRowDiameters = DiscMinDiameter + DiscMaxDiameter;
+constexpr int AtlasRows = (DiscMaxDiameter - DiscMinDiameter + 1) / 2;
+
+int AtlasRow(int Diameter)
+{
+    return Diameter < AtlasRowDiameters - Diameter ? Diameter - DiscMinDiameter : DiscMaxDiameter - Diameter;
+}
+
+// Top of a row in device pixels: each row is as tall as its larger disc.
+int AtlasRowTop(int Row, int Scale)
+{
+    int Top = 0;
+    for (int R = 0; R < Row; ++R)
+        Top += Scale * (DiscMaxDiameter - R);
+    return Top;
+}
+
+} // namespace
+
+QRect TDiscSet::AtlasCell(int Diameter, int Index) const
+{
+    if (Diameter < DiscMinDiameter || Diameter > DiscMaxDiameter || Index < 0 || Index >= FCount)
+        return {};
+    const int Row = AtlasRow(Diameter), Side = FScale * Diameter;
+    // The small band of a row starts at its left edge, the large one after
+    // the small band's cells.
+    const bool Small = Diameter == DiscMinDiameter + Row;
+    const int Left = Small ? 0 : FCount * FScale * (AtlasRowDiameters - Diameter);
+    return QRect(Left + Index * Side, AtlasRowTop(Row, FScale), Side, Side);
+}
+
+// Copied pixel for pixel from the bands: the texture shows exactly the discs
+// the painter draws.
+const QImage &TDiscSet::Atlas()
+{
+    if (FAtlasReady.load(std::memory_order_acquire))
+        return FAtlas;
+    Prepare(DiscMinDiameter, DiscMaxDiameter);
+    std::lock_guard<std::mutex> Lock(FMutex);
+    if (FAtlasReady.load(std::memory_order_relaxed))
+        return FAtlas;
+    QImage Atlas(std::max(1, FCount) * FScale * AtlasRowDiameters, AtlasRowTop(AtlasRows, FScale),
+                 QImage::Format_ARGB32_Premultiplied);
+    Atlas.fill(Qt::transparent);
+    for (int D = DiscMinDiameter; D <= DiscMaxDiameter && FCount > 0; ++D) {
+        const QImage &Band = FBands[D];
+        const QRect First = AtlasCell(D, 0);
+        const qsizetype Bytes = qsizetype(Band.width()) * 4;
+        for (int Y = 0; Y < Band.height(); ++Y)
+            std::memcpy(Atlas.scanLine(First.top() + Y) + qsizetype(First.left()) * 4, Band.constScanLine(Y),
+                        size_t(Bytes));
+    }
+    Atlas.setDevicePixelRatio(FScale);
+    FAtlas = std::move(Atlas);
+    FAtlasReady.store(true, std::memory_order_release);
+    return FAtlas;
 }
 
 // A disc far larger than a dot (a clock seen from almost no distance): only
@@ -294,7 +358,6 @@ void TDiscCache::Build(const TColor *Colors, int Count)
     // away unpainted (as Designer does) never pays for it, and several ramp
     // changes before a paint cost one look-up.
     FSet.reset();
-    FAtlas = QImage();
 }
 
 void TDiscCache::Expect(int Min, int Max)
@@ -307,51 +370,6 @@ void TDiscCache::Expect(int Min, int Max)
     FExpectMax = Max;
     if (FSet)
         FSet->Prepare(Min, Max);
-}
-
-// The whole set as one image, for a front that draws the discs itself and
-// wants every dot of a frame from one texture.
-void TDiscCache::RasteriseAtlas(int Scale)
-{
-    FScale = std::clamp(Scale, 1, MaxScale);
-    int Height = 0;
-    for (int D = MinDiameter; D <= MaxDiameter; ++D) {
-        FBandTop[D] = Height;
-        Height += FScale * D;
-    }
-    QImage Atlas(FCount * FScale * MaxDiameter, Height, QImage::Format_ARGB32_Premultiplied);
-    Atlas.fill(Qt::transparent);
-    {
-        QPainter P(&Atlas);
-        P.setRenderHint(QPainter::Antialiasing, true);
-        P.setPen(Qt::NoPen);
-        for (int C = 0; C < FCount; ++C) {
-            P.setBrush(TColorToQColor(FColors[C]));
-            for (int D = MinDiameter; D <= MaxDiameter; ++D) {
-                const int Side = FScale * D;
-                P.drawEllipse(QRectF(C * Side, FBandTop[D], Side, Side));
-            }
-        }
-    }
-    Atlas.setDevicePixelRatio(FScale);
-    FAtlas = std::move(Atlas);
-    ++FAtlasRevision;
-}
-
-const QImage &TDiscCache::Atlas(int Scale)
-{
-    Scale = std::clamp(Scale, 1, MaxScale);
-    if (FCount > 0 && (FAtlas.isNull() || Scale != FScale))
-        RasteriseAtlas(Scale);
-    return FAtlas;
-}
-
-QRect TDiscCache::AtlasCell(int Diameter, int Index) const
-{
-    if (FAtlas.isNull() || Index < 0 || Index >= FCount || Diameter < MinDiameter || Diameter > MaxDiameter)
-        return {};
-    const int Side = FScale * Diameter;
-    return QRect(Index * Side, FBandTop[Diameter], Side, Side);
 }
 
 namespace {

@@ -32,8 +32,10 @@ inline constexpr int DiscMaxScale = 4;
 // The prepared discs of up to 65 colours at one whole-number pixel scale
 // (1 to 4 device pixels per logical pixel). Every diameter from 3 to 16 has a
 // band image of its own, rasterised at its first use; band d holds one cell
-// of Scale x d device pixels per colour, side by side. Sets are shared: take
-// one with Acquire. A set may be used from several threads.
+// of Scale x d device pixels per colour, side by side. A front that draws
+// the discs from one texture takes them all as one atlas image, copied from
+// the bands. Sets are shared: take one with Acquire. A set may be used from
+// several threads.
 class LUMITRA_EXPORT TDiscSet
 {
 public:
@@ -52,7 +54,7 @@ public:
     // The band image of Diameter and the cell of entry Index in it, in
     // device pixels (the image's device pixel ratio is the scale); a null
     // image for a diameter or index out of range. Rasterises the band at its
-    // first use: a texture atlas may be built from these.
+    // first use.
     struct TCell
     {
         const QImage *Image = nullptr;
@@ -62,7 +64,19 @@ public:
     // Rasterises the bands of the diameters Min to Max (clamped to 3..16)
     // not yet prepared.
     void Prepare(int Min, int Max);
-    // Bytes of the band images rasterised so far.
+
+    // For a front that draws every disc from one texture (a scene graph):
+    // all bands, prepared now where they are not yet, copied into one image
+    // (two bands a row, see AtlasCell). Made once and shared by every user
+    // of the set, so it has one cacheKey; its device pixel ratio is the
+    // scale. Never changed after it is made.
+    const QImage &Atlas();
+    // Where the disc of Diameter and entry Index lies in Atlas(), in image
+    // pixels; empty for a diameter or index out of range.
+    QRect AtlasCell(int Diameter, int Index) const;
+
+    // Bytes of the images made so far: the bands rasterised, and the atlas
+    // once it is made.
     qsizetype Bytes() const;
 
     TDiscSet(const TColor *Colors, int Count, int Scale);
@@ -79,6 +93,8 @@ private:
     mutable std::mutex FMutex;
     QImage FBands[DiscMaxDiameter + 1];
     std::atomic<bool> FReady[DiscMaxDiameter + 1] = {};
+    QImage FAtlas;
+    std::atomic<bool> FAtlasReady = false;
 };
 
 // One clock's access to the shared discs: its colours, the set for the
@@ -112,19 +128,7 @@ public:
     // The set drawn from last; null before the first draw after Build.
     const std::shared_ptr<TDiscSet> &Set() const { return FSet; }
 
-    // For a front that draws the discs itself (a scene graph): the prepared
-    // discs as one image at a whole-number pixel Scale (1 to 4), rasterised
-    // now if the colours or the scale changed, with its device pixel ratio
-    // set to the scale. Empty before Build.
-    const QImage &Atlas(int Scale);
-    // Where the disc of colour entry Index and the given diameter lies in
-    // Atlas(), in image pixels; empty for an index or diameter it lacks.
-    QRect AtlasCell(int Diameter, int Index) const;
-    // Changes whenever Atlas() is rasterised again.
-    unsigned AtlasRevision() const { return FAtlasRevision; }
-
 private:
-    void RasteriseAtlas(int Scale);
     void DrawPainterDisc(QPainter &Painter, int Left, int Top, int Diameter, const QBrush &Brush);
     void DrawLargeDisc(QPainter &Painter, int Left, int Top, int Diameter, const QBrush &Brush);
 
@@ -136,11 +140,6 @@ private:
     int FCount = 0;
     int FExpectMin = MinDiameter;
     int FExpectMax = MaxDiameter;
-    // The one-image form of the discs, made only when asked for.
-    QImage FAtlas;
-    int FScale = 0;
-    int FBandTop[MaxDiameter + 1] = {};
-    unsigned FAtlasRevision = 0;
 };
 
 } // namespace LumitraHost

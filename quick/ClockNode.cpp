@@ -1,14 +1,18 @@
 #include "ClockNode.h"
+#include "TCanvas.h"
 #include "TDiscCache.h"
 
+#include <QtGui/QPainter>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGGeometryNode>
 #include <QtQuick/QSGImageNode>
 #include <QtQuick/QSGRectangleNode>
+#include <QtQuick/QSGRenderNode>
 #include <QtQuick/QSGRendererInterface>
 #include <QtQuick/QSGTextureMaterial>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -17,25 +21,29 @@ namespace LumitraQuick {
 
 namespace {
 
-// Disc textures shared by every clock of a window with the same ramp and
-// pixel scale; a texture belongs to its window's graphics context.
+// The disc texture of a set in a window, shared by the window's clocks that
+// draw from that set; a texture belongs to its window's graphics context.
+// An entry holds its set, so no other set can take the set's address while
+// the entry lives.
 class TDiscTextures
 {
 public:
-    static QSGTexture *Acquire(QQuickWindow *Window, const QByteArray &Key, const QImage &Atlas)
+    static QSGTexture *Acquire(QQuickWindow *Window, const std::shared_ptr<LumitraHost::TDiscSet> &Set)
     {
         std::lock_guard Lock(Mutex());
-        TEntry &E = Map()[{Window, Key}];
-        if (!E.Texture)
-            E.Texture = Window->createTextureFromImage(Atlas, QQuickWindow::TextureHasAlphaChannel);
+        TEntry &E = Map()[{Window, Set.get()}];
+        if (!E.Texture) {
+            E.Set = Set;
+            E.Texture = Window->createTextureFromImage(Set->Atlas(), QQuickWindow::TextureHasAlphaChannel);
+        }
         ++E.Users;
         return E.Texture;
     }
 
-    static void Release(QQuickWindow *Window, const QByteArray &Key)
+    static void Release(QQuickWindow *Window, const LumitraHost::TDiscSet *Set)
     {
         std::lock_guard Lock(Mutex());
-        const auto It = Map().find({Window, Key});
+        const auto It = Map().find({Window, Set});
         if (It == Map().end() || --It->second.Users > 0)
             return;
         delete It->second.Texture;
@@ -45,10 +53,11 @@ public:
 private:
     struct TEntry
     {
+        std::shared_ptr<LumitraHost::TDiscSet> Set;
         QSGTexture *Texture = nullptr;
         int Users = 0;
     };
-    using TMap = std::map<std::pair<QQuickWindow *, QByteArray>, TEntry>;
+    using TMap = std::map<std::pair<QQuickWindow *, const LumitraHost::TDiscSet *>, TEntry>;
     static TMap &Map()
     {
         static TMap M;
@@ -66,82 +75,151 @@ constexpr int IndicesPerDot = 6;
 
 } // namespace
 
+// The dots on the software backend: one node that draws them all with the
+// backend's painter, through the widget's canvas and prepared discs, so the
+// pixels are the widget's.
+class TClockNode::TPaintedDots : public QSGRenderNode
+{
+public:
+    explicit TPaintedDots(QQuickWindow *Window) : FWindow(Window) { FCanvas.SetDiscs(&FDiscs); }
+
+    void Update(const TFrame &Frame)
+    {
+        if (Frame.Discs && Frame.Discs != FSet) {
+            FSet = Frame.Discs;
+            LumitraHost::TColor Ramp[LumitraHost::DiscMaxColors];
+            for (int I = 0; I < FSet->Count(); ++I)
+                Ramp[I] = FSet->Color(I);
+            FDiscs.Build(Ramp, FSet->Count());
+        }
+        FDiscs.Expect(Frame.MinDiameter, Frame.MaxDiameter);
+        FCount = std::clamp(Frame.Count, 0, int(TFrame::MaxDots));
+        std::copy(Frame.Dots, Frame.Dots + FCount, FDots);
+        // The renderer repaints what this frame's dots cover and what the
+        // last one's did, not the whole item.
+        int Left = INT_MAX, Top = INT_MAX, Right = INT_MIN, Bottom = INT_MIN;
+        for (int I = 0; I < FCount; ++I) {
+            Left = std::min(Left, FDots[I].X1);
+            Top = std::min(Top, FDots[I].Y1);
+            Right = std::max(Right, FDots[I].X2);
+            Bottom = std::max(Bottom, FDots[I].Y2);
+        }
+        FRect = FCount > 0 ? QRectF(QPointF(Left, Top), QPointF(Right, Bottom)) & QRectF(QPointF(0, 0), Frame.Size)
+                           : QRectF();
+        markDirty(QSGNode::DirtyMaterial);
+    }
+
+    void render(const RenderState *State) override
+    {
+        auto *Painter = static_cast<QPainter *>(
+            FWindow->rendererInterface()->getResource(FWindow, QSGRendererInterface::PainterResource));
+        if (!Painter || !FSet)
+            return;
+        // The region to paint is in window coordinates: set before the
+        // node's own transform. The renderer saves and restores the rest.
+        if (const QRegion *Clip = State->clipRegion(); Clip && !Clip->isEmpty())
+            Painter->setClipRegion(*Clip, Qt::ReplaceClip);
+        Painter->setTransform(matrix() ? matrix()->toTransform() : QTransform());
+        Painter->setOpacity(inheritedOpacity());
+        FCanvas.SetPainter(Painter);
+        for (int I = 0; I < FCount; ++I) {
+            const TDot &D = FDots[I];
+            FCanvas.Brush().SetColor(D.Color);
+            FCanvas.Pen().SetColor(D.Color);
+            FCanvas.Ellipse(D.X1, D.Y1, D.X2, D.Y2, D.Index);
+        }
+        FCanvas.SetPainter(nullptr);
+    }
+
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return FRect; }
+
+private:
+    QQuickWindow *FWindow;
+    std::shared_ptr<LumitraHost::TDiscSet> FSet;
+    LumitraHost::TDiscCache FDiscs;
+    LumitraHost::TCanvas FCanvas;
+    TDot FDots[TFrame::MaxDots];
+    int FCount = 0;
+    QRectF FRect;
+};
+
 TClockNode::TClockNode(QQuickWindow *Window)
     : FWindow(Window),
       FBatched(Window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software),
       FBackground(Window->createRectangleNode())
 {
     appendChildNode(FBackground);
-    if (FBatched) {
-        // Room for the most dots a frame has, taken once; unused quads are
-        // left empty.
-        FGeometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), TFrame::MaxDots * VerticesPerDot,
-                                    TFrame::MaxDots * IndicesPerDot, QSGGeometry::UnsignedShortType);
-        FGeometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        quint16 *Indices = FGeometry->indexDataAsUShort();
-        for (int I = 0; I < TFrame::MaxDots; ++I) {
-            const quint16 V = quint16(I * VerticesPerDot);
-            const quint16 Quad[IndicesPerDot] = {V, quint16(V + 1), quint16(V + 2), quint16(V + 2), quint16(V + 1),
-                                                 quint16(V + 3)};
-            std::copy(Quad, Quad + IndicesPerDot, Indices + I * IndicesPerDot);
-        }
-        std::fill_n(FGeometry->vertexDataAsTexturedPoint2D(), TFrame::MaxDots * VerticesPerDot,
-                    QSGGeometry::TexturedPoint2D{0, 0, 0, 0});
-        FMaterial = new QSGTextureMaterial;
-        FMaterial->setFiltering(QSGTexture::Linear);
-        FDots = new QSGGeometryNode;
-        FDots->setGeometry(FGeometry);
-        FDots->setMaterial(FMaterial);
-        FDots->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
-    } else {
-        FDotGroup = new QSGNode;
+    if (!FBatched) {
+        FPainted = new TPaintedDots(Window);
+        appendChildNode(FPainted);
+        return;
     }
+    // Room for the most dots a frame has, taken once; unused quads are left
+    // empty.
+    FGeometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), TFrame::MaxDots * VerticesPerDot,
+                                TFrame::MaxDots * IndicesPerDot, QSGGeometry::UnsignedShortType);
+    FGeometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    quint16 *Indices = FGeometry->indexDataAsUShort();
+    for (int I = 0; I < TFrame::MaxDots; ++I) {
+        const quint16 V = quint16(I * VerticesPerDot);
+        const quint16 Quad[IndicesPerDot] = {V, quint16(V + 1), quint16(V + 2), quint16(V + 2), quint16(V + 1),
+                                             quint16(V + 3)};
+        std::copy(Quad, Quad + IndicesPerDot, Indices + I * IndicesPerDot);
+    }
+    std::fill_n(FGeometry->vertexDataAsTexturedPoint2D(), TFrame::MaxDots * VerticesPerDot,
+                QSGGeometry::TexturedPoint2D{0, 0, 0, 0});
+    FMaterial = new QSGTextureMaterial;
+    FMaterial->setFiltering(QSGTexture::Linear);
+    FDots = new QSGGeometryNode;
+    FDots->setGeometry(FGeometry);
+    FDots->setMaterial(FMaterial);
+    FDots->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
 }
 
 TClockNode::~TClockNode()
 {
-    // Dots not in the tree are not owned by it.
-    for (int I = FShown; I < TFrame::MaxDots; ++I)
-        delete FDotNodes[I];
+    // The dots join the tree with the first texture; until then they are
+    // not owned by it.
     if (FDots && !FDots->parent())
         delete FDots;
-    if (FDotGroup && !FDotGroup->parent())
-        delete FDotGroup;
     delete FPictureTexture;
     if (FDiscTexture)
-        TDiscTextures::Release(FWindow, FDiscKey);
+        TDiscTextures::Release(FWindow, FDiscs.get());
 }
 
 void TClockNode::Update(const TFrame &Frame)
 {
-    FBackground->setRect(QRectF(QPointF(0, 0), Frame.Size));
-    FBackground->setColor(Frame.Background);
+    // A node set at all is repainted whole by the software backend, even
+    // to the same values.
+    if (const QRectF Rect(QPointF(0, 0), Frame.Size); FBackground->rect() != Rect)
+        FBackground->setRect(Rect);
+    if (FBackground->color() != Frame.Background)
+        FBackground->setColor(Frame.Background);
     UpdatePicture(Frame);
-    UpdateDiscTexture(Frame);
-    if (FBatched)
+    if (FBatched) {
+        UpdateDiscTexture(Frame);
         UpdateBatched(Frame);
-    else
-        UpdateSoftware(Frame);
+    } else {
+        FPainted->Update(Frame);
+    }
 }
 
 void TClockNode::UpdateDiscTexture(const TFrame &Frame)
 {
-    if (FDiscTexture && FDiscKey == Frame.DiscKey)
+    if (FDiscTexture && FDiscs == Frame.Discs)
         return;
-    const QImage &Atlas = Frame.Discs->Atlas(Frame.Scale);
     if (FDiscTexture)
-        TDiscTextures::Release(FWindow, FDiscKey);
+        TDiscTextures::Release(FWindow, FDiscs.get());
     FDiscTexture = nullptr;
-    if (Atlas.isNull())
+    FDiscs = Frame.Discs;
+    if (!FDiscs || FDiscs->Count() == 0)
         return;
-    FDiscKey = Frame.DiscKey;
-    FDiscTexture = TDiscTextures::Acquire(FWindow, FDiscKey, Atlas);
-    FAtlasSize = QSizeF(Atlas.size());
-    if (FMaterial)
-        FMaterial->setTexture(FDiscTexture);
-    for (QSGImageNode *Node : FDotNodes)
-        if (Node)
-            Node->setTexture(FDiscTexture);
+    FDiscTexture = TDiscTextures::Acquire(FWindow, FDiscs);
+    FAtlasSize = QSizeF(FDiscs->Atlas().size());
+    FMaterial->setTexture(FDiscTexture);
+    FDots->markDirty(QSGNode::DirtyMaterial);
 }
 
 void TClockNode::UpdatePicture(const TFrame &Frame)
@@ -170,8 +248,10 @@ void TClockNode::UpdatePicture(const TFrame &Frame)
         FPicture->setFiltering(QSGTexture::Linear);
         insertChildNodeAfter(FPicture, FBackground);
     }
-    FPicture->setRect(Frame.PictureTarget);
-    FPicture->setSourceRect(Frame.PictureSource);
+    if (FPicture->rect() != Frame.PictureTarget)
+        FPicture->setRect(Frame.PictureTarget);
+    if (FPicture->sourceRect() != Frame.PictureSource)
+        FPicture->setSourceRect(Frame.PictureSource);
 }
 
 void TClockNode::UpdateBatched(const TFrame &Frame)
@@ -179,7 +259,8 @@ void TClockNode::UpdateBatched(const TFrame &Frame)
     if (!FDots->parent())
         appendChildNode(FDots);
     QSGGeometry::TexturedPoint2D *V = FGeometry->vertexDataAsTexturedPoint2D();
-    const int Count = FDiscTexture ? std::min(Frame.Count, int(TFrame::MaxDots)) : 0;
+    const int Count = FDiscTexture ? std::clamp(Frame.Count, 0, int(TFrame::MaxDots)) : 0;
+    const double Width = FAtlasSize.width(), Height = FAtlasSize.height();
     for (int I = 0; I < TFrame::MaxDots; ++I, V += VerticesPerDot) {
         if (I >= Count) {
             if (I >= FShown)
@@ -189,10 +270,9 @@ void TClockNode::UpdateBatched(const TFrame &Frame)
         }
         const TDot &D = Frame.Dots[I];
         // Dots larger than the prepared ones are the largest disc scaled.
-        const QRectF Cell = Frame.Discs->AtlasCell(std::min(D.X2 - D.X1, LumitraHost::TDiscCache::MaxDiameter),
-                                                   D.Index);
-        const float L = float(Cell.left() / FAtlasSize.width()), R = float(Cell.right() / FAtlasSize.width());
-        const float T = float(Cell.top() / FAtlasSize.height()), B = float(Cell.bottom() / FAtlasSize.height());
+        const QRect Cell = FDiscs->AtlasCell(std::min(D.X2 - D.X1, LumitraHost::DiscMaxDiameter), D.Index);
+        const float L = float(Cell.x() / Width), R = float((Cell.x() + Cell.width()) / Width);
+        const float T = float(Cell.y() / Height), B = float((Cell.y() + Cell.height()) / Height);
         V[0].set(float(D.X1), float(D.Y1), L, T);
         V[1].set(float(D.X2), float(D.Y1), R, T);
         V[2].set(float(D.X1), float(D.Y2), L, B);
@@ -200,36 +280,6 @@ void TClockNode::UpdateBatched(const TFrame &Frame)
     }
     FShown = Count;
     FDots->markDirty(QSGNode::DirtyGeometry);
-}
-
-void TClockNode::UpdateSoftware(const TFrame &Frame)
-{
-    if (!FDotGroup->parent())
-        appendChildNode(FDotGroup);
-    const int Count = FDiscTexture ? std::min(Frame.Count, int(TFrame::MaxDots)) : 0;
-    for (int I = 0; I < Count; ++I) {
-        QSGImageNode *&Node = FDotNodes[I];
-        if (!Node) {
-            Node = FWindow->createImageNode();
-            Node->setFiltering(QSGTexture::Linear);
-            Node->setTexture(FDiscTexture);
-        }
-        if (I >= FShown)
-            FDotGroup->appendChildNode(Node);
-        const TDot &D = Frame.Dots[I];
-        Node->setRect(QRectF(D.X1, D.Y1, D.X2 - D.X1, D.Y2 - D.Y1));
-        Node->setSourceRect(
-            QRectF(Frame.Discs->AtlasCell(std::min(D.X2 - D.X1, LumitraHost::TDiscCache::MaxDiameter), D.Index)));
-    }
-    // Nodes past this frame's dots leave the tree (kept for later frames,
-    // in order, so the tree stays far to near).
-    for (int I = Count; I < FShown; ++I) {
-        FDotNodes[I]->setFlag(QSGNode::OwnedByParent, false);
-        FDotGroup->removeChildNode(FDotNodes[I]);
-    }
-    for (int I = 0; I < Count; ++I)
-        FDotNodes[I]->setFlag(QSGNode::OwnedByParent, true);
-    FShown = Count;
 }
 
 } // namespace LumitraQuick

@@ -4,11 +4,12 @@
 
 #include "TColor.h"
 
-#include <QtCore/QByteArray>
 #include <QtCore/QRectF>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtQuick/QSGNode>
+
+#include <memory>
 
 class QQuickWindow;
 class QSGGeometry;
@@ -19,16 +20,17 @@ class QSGTexture;
 class QSGTextureMaterial;
 
 namespace LumitraHost {
-class TDiscCache;
+class TDiscSet;
 }
 
 namespace LumitraQuick {
 
-// One dot as the engine drew it: its square and its ramp entry.
+// One dot as the engine drew it: its square, its ramp entry and colour.
 struct TDot
 {
     int X1, Y1, X2, Y2;
     int Index;
+    LumitraHost::TColor Color;
 };
 
 // What one frame shows; filled on the GUI thread, read on the render thread
@@ -45,11 +47,13 @@ struct TFrame
     quint64 PictureRevision = 0;
     QRectF PictureTarget;
     QRectF PictureSource;
-    // The prepared discs and the key they are shared under (the ramp and
-    // the pixel scale).
-    LumitraHost::TDiscCache *Discs = nullptr;
-    int Scale = 1;
-    QByteArray DiscKey;
+    // The prepared discs of the ramp at the window's pixel scale, shared
+    // with every clock of these colours and scale.
+    std::shared_ptr<LumitraHost::TDiscSet> Discs;
+    // The dot diameters the clock can draw, prepared ahead where the dots
+    // are drawn with the painter.
+    int MinDiameter = 3;
+    int MaxDiameter = 16;
 };
 
 class TClockNode : public QSGNode
@@ -63,14 +67,13 @@ public:
     void Update(const TFrame &Frame);
 
     // Whether the dots are one textured geometry node (false: the software
-    // backend, one image node per dot).
+    // backend, one render node drawing them with the painter).
     bool Batched() const { return FBatched; }
 
 private:
     void UpdateDiscTexture(const TFrame &Frame);
     void UpdatePicture(const TFrame &Frame);
     void UpdateBatched(const TFrame &Frame);
-    void UpdateSoftware(const TFrame &Frame);
 
     QQuickWindow *FWindow;
     bool FBatched;
@@ -80,17 +83,20 @@ private:
     quint64 FPictureRevision = 0;
     const QImage *FPictureImage = nullptr;
 
+    // The set the disc texture was made from; the texture is shared by the
+    // clocks of the window that draw from the same set.
+    std::shared_ptr<LumitraHost::TDiscSet> FDiscs;
     QSGTexture *FDiscTexture = nullptr;
-    QByteArray FDiscKey;
     QSizeF FAtlasSize;
 
     QSGGeometryNode *FDots = nullptr;
     QSGGeometry *FGeometry = nullptr;
     QSGTextureMaterial *FMaterial = nullptr;
-
-    QSGNode *FDotGroup = nullptr;
-    QSGImageNode *FDotNodes[TFrame::MaxDots] = {};
     int FShown = 0;
+
+    // The software backend's dots.
+    class TPaintedDots;
+    TPaintedDots *FPainted = nullptr;
 };
 
 } // namespace LumitraQuick

@@ -21,6 +21,7 @@
 #include <QtQml/QQmlInfo>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
 
 #include <algorithm>
 #include <cmath>
@@ -115,9 +116,7 @@ public:
     TLumitraClockItem *const q;
     TLumitraEngine Engine;
     TCanvas Canvas;
-    TDiscCache Discs;
     unsigned DiscRevision = 0;
-    bool DiscsBuilt = false;
     int DiscScale = 0;
     TFrame Frame;
 
@@ -149,9 +148,9 @@ TLumitraClockItemPrivate::TLumitraClockItemPrivate(TLumitraClockItem *Q)
     : q(Q), Engine(QColorToTColor(QGuiApplication::palette().color(QPalette::Window))),
       Background(QGuiApplication::palette().color(QPalette::Window))
 {
-    Canvas.SetDiscObserver([this](int X1, int Y1, int X2, int Y2, TColor, int Index) {
+    Canvas.SetDiscObserver([this](int X1, int Y1, int X2, int Y2, TColor Color, int Index) {
         if (Frame.Count < TFrame::MaxDots)
-            Frame.Dots[Frame.Count++] = {X1, Y1, X2, Y2, Index};
+            Frame.Dots[Frame.Count++] = {X1, Y1, X2, Y2, Index, Color};
     });
     Timer.setSingleShot(true);
     Timer.setTimerType(Qt::PreciseTimer);
@@ -252,21 +251,17 @@ void TLumitraClockItemPrivate::BuildFrame()
 {
     const int W = int(std::lround(q->width())), H = int(std::lround(q->height()));
     // The discs at the window's pixel scale, prepared here so that the
-    // render thread only uploads them.
+    // render thread only uploads them (the software backend's painter
+    // prepares the sizes it draws).
     const int Scale = std::clamp(int(std::ceil(Window ? Window->effectiveDevicePixelRatio() : 1.0)), 1, MaxPixelScale);
-    if (!DiscsBuilt || DiscRevision != Engine.RampRevision() || Scale != DiscScale) {
-        Discs.Build(Engine.ShadeColors(), TLumitraEngine::RampSize);
-        Discs.Atlas(Scale);
+    if (!Frame.Discs || DiscRevision != Engine.RampRevision() || Scale != DiscScale) {
+        Frame.Discs = TDiscSet::Acquire(Engine.ShadeColors(), TLumitraEngine::RampSize, Scale);
         DiscRevision = Engine.RampRevision();
         DiscScale = Scale;
-        DiscsBuilt = true;
-        QByteArray Key(reinterpret_cast<const char *>(Engine.ShadeColors()),
-                       int(sizeof(TColor) * TLumitraEngine::RampSize));
-        Key.append(reinterpret_cast<const char *>(&Scale), sizeof Scale);
-        Frame.DiscKey = Key;
     }
-    Frame.Discs = &Discs;
-    Frame.Scale = Scale;
+    if (Window && Window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        Frame.Discs->Atlas();
+    Engine.DotDiameterRange(Frame.MinDiameter, Frame.MaxDiameter);
     Frame.Count = 0;
     Frame.Size = QSizeF(W, H);
     Frame.Background = Background;
@@ -347,6 +342,7 @@ bool TLumitraClockItem::stretched() const { return d->Stretched; }
 QString TLumitraClockItem::timeZone() const { return d->Time.Sampler().TimeZone(); }
 int TLumitraClockItem::about() const { return LumitraVersionMajor << 8 | LumitraVersionMinor; }
 quint64 TLumitraClockItem::FrameCount() const { return d->Frames; }
+std::shared_ptr<const LumitraHost::TDiscSet> TLumitraClockItem::DiscSet() const { return d->Frame.Discs; }
 QString TLumitraClockItem::DisplayedTime() const { return d->Displayed; }
 
 void TLumitraClockItem::setActive(bool Value)
@@ -506,7 +502,7 @@ void TLumitraClockItem::updatePolish()
 QSGNode *TLumitraClockItem::updatePaintNode(QSGNode *Old, UpdatePaintNodeData *)
 {
     // Nothing to show before the first frame is built.
-    if (!d->DiscsBuilt) {
+    if (!d->Frame.Discs) {
         delete Old;
         return nullptr;
     }

@@ -17,6 +17,12 @@
 #include <memory>
 
 class TLumitraClockItemPrivate;
+namespace LumitraHost {
+class TDiscSet;
+}
+namespace LumitraHost {
+class TDiscSet;
+}
 
 class LUMITRA_QUICK_EXPORT TLumitraClockItem : public QQuickItem
 {
@@ -129,6 +135,10 @@ public:
     void SetEllipseObserver(LumitraHost::TCanvas::EllipseObserver Observer);
     // Frames built so far.
     quint64 FrameCount() const;
+    // The prepared discs the clock draws from: one set per colour ramp and
+    // pixel scale, shared with every clock and widget of the same, gone with
+    // the last of them. Null before the first frame.
+    std::shared_ptr<const LumitraHost::TDiscSet> DiscSet() const;
     // The displayed time as read out ("10:08:30", "10:08:30 PM").
     QString DisplayedTime() const;
 

@@ -122,6 +122,45 @@ TEST(SharedDiscs, SameRampAndScaleShareOneSetOfTheDiametersDrawn)
     EXPECT_FALSE(PA.Discs().Set()->Cell(4, 65).Image);
 }
 
+// The atlas a scene graph draws from holds every disc exactly as the painter
+// draws it from the bands, each in a cell of its own, at every scale.
+TEST(SharedDiscs, AtlasHoldsTheBandsDiscsPixelForPixel)
+{
+    TColor Ramp[TDiscCache::MaxColors];
+    for (int I = 0; I < TDiscCache::MaxColors; ++I)
+        Ramp[I] = RGBToTColor(I * 3, 255 - I * 2, 40 + I);
+    for (int Scale = 1; Scale <= LumitraHost::DiscMaxScale; ++Scale) {
+        SCOPED_TRACE(testing::Message() << "scale " << Scale);
+        const auto Set = TDiscSet::Acquire(Ramp, TDiscCache::MaxColors, Scale);
+        const QImage &Atlas = Set->Atlas();
+        ASSERT_FALSE(Atlas.isNull());
+        EXPECT_EQ(Atlas.devicePixelRatio(), Scale);
+        EXPECT_GT(Set->Bytes(), Atlas.sizeInBytes());
+        // Each pixel of the atlas belongs to at most one cell.
+        std::vector<bool> Owned(size_t(Atlas.width()) * Atlas.height());
+        for (int D = TDiscCache::MinDiameter; D <= TDiscCache::MaxDiameter; ++D) {
+            for (int C = 0; C < TDiscCache::MaxColors; ++C) {
+                const QRect Cell = Set->AtlasCell(D, C);
+                ASSERT_EQ(Cell.size(), QSize(Scale * D, Scale * D)) << D << " " << C;
+                ASSERT_TRUE(Atlas.rect().contains(Cell)) << D << " " << C;
+                const TDiscSet::TCell Band = Set->Cell(D, C);
+                ASSERT_EQ(Atlas.copy(Cell), Band.Image->copy(Band.Rect)) << D << " " << C;
+                for (int Y = Cell.top(); Y <= Cell.bottom(); ++Y)
+                    for (int X = Cell.left(); X <= Cell.right(); ++X) {
+                        const size_t At = size_t(Y) * Atlas.width() + X;
+                        ASSERT_FALSE(Owned[At]) << "cells overlap at " << X << "," << Y;
+                        Owned[At] = true;
+                    }
+            }
+        }
+        EXPECT_TRUE(Set->AtlasCell(2, 0).isEmpty());
+        EXPECT_TRUE(Set->AtlasCell(17, 0).isEmpty());
+        EXPECT_TRUE(Set->AtlasCell(5, 65).isEmpty());
+        // Made once: every holder of the set sees the same image.
+        EXPECT_EQ(TDiscSet::Acquire(Ramp, TDiscCache::MaxColors, Scale)->Atlas().cacheKey(), Atlas.cacheKey());
+    }
+}
+
 TEST(SharedDiscs, ReleasedWithTheLastClockOverAThousandCycles)
 {
     const int Before = TDiscSet::LiveSets();

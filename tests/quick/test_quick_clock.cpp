@@ -7,6 +7,8 @@
 #include "Lumitra.h"
 #include "LumitraClockItem.h"
 #include "LumitraEngine.h"
+#include "LumitraProbe.h"
+#include "TDiscCache.h"
 #include "ZoneTime.h"
 
 #include <QtCore/QMetaProperty>
@@ -444,6 +446,65 @@ TEST(QuickClock, AccessibleAsAClockWithTheShownTime)
     EXPECT_EQ(A->role(), QAccessible::Clock);
     EXPECT_EQ(A->text(QAccessible::Value), QStringLiteral("10:08:30 PM"));
     EXPECT_FALSE(A->text(QAccessible::Name).isEmpty());
+}
+
+// Clocks of one colour ramp and pixel scale, items and widgets alike, draw
+// from one set of prepared discs with one atlas image; other colours have a
+// set of their own; a set goes with its last clock.
+TEST(QuickClock, SharesPreparedDiscsWithClocksOfTheSameColours)
+{
+    TView V = Load("backgroundColor: \"#101828\"; clockColor: \"#ff2040\"", 384, 128);
+    ASSERT_NE(V.Clock, nullptr);
+    const auto Add = [&](const char *Colour, int X) {
+        auto *Item = new TLumitraClockItem(V.View->rootObject());
+        Item->setBackgroundColor(QColor(0x10, 0x18, 0x28));
+        Item->setClockColor(QColor(QString::fromLatin1(Colour)));
+        Item->setPosition(QPointF(X, 0));
+        Item->setSize(QSizeF(128, 128));
+        return Item;
+    };
+    TLumitraClockItem *Twin = Add("#ff2040", 128);
+    TLumitraClockItem *Other = Add("#20ff40", 256);
+    ASSERT_TRUE(Show(V));
+    for (TLumitraClockItem *Item : {V.Clock, Twin, Other})
+        ASSERT_TRUE(NextFrame(Item));
+    ASSERT_TRUE(V.Clock->DiscSet());
+    EXPECT_EQ(V.Clock->DiscSet(), Twin->DiscSet());
+    EXPECT_NE(V.Clock->DiscSet(), Other->DiscSet());
+    const qreal Ratio = V.View->effectiveDevicePixelRatio();
+    EXPECT_EQ(V.Clock->DiscSet()->Scale(), int(std::ceil(Ratio)));
+
+    TLumitra Widget;
+    Widget.SetWidth(128);
+    Widget.SetHeight(128);
+    Widget.SetColorValue(QColor(0x10, 0x18, 0x28));
+    Widget.SetClockColor(LumitraHost::MakeTColor(0x4020ff));
+    QImage Image(QSize(128, 128) * Ratio, QImage::Format_ARGB32_Premultiplied);
+    Image.setDevicePixelRatio(Ratio);
+    Widget.RenderTo(&Image);
+    EXPECT_EQ(TLumitraProbe(Widget).Discs().Set(), std::const_pointer_cast<LumitraHost::TDiscSet>(V.Clock->DiscSet()));
+
+    // One atlas for all of them, whoever asks first.
+    auto Shared = std::const_pointer_cast<LumitraHost::TDiscSet>(Twin->DiscSet());
+    const qint64 Key = Shared->Atlas().cacheKey();
+    EXPECT_EQ(std::const_pointer_cast<LumitraHost::TDiscSet>(V.Clock->DiscSet())->Atlas().cacheKey(), Key);
+    EXPECT_NE(std::const_pointer_cast<LumitraHost::TDiscSet>(Other->DiscSet())->Atlas().cacheKey(), Key);
+    Shared.reset();
+
+    // Clocks of a colour of their own, made and destroyed, take their sets
+    // (and their textures) with them.
+    const int Before = LumitraHost::TDiscSet::LiveSets();
+    for (int Cycle = 0; Cycle < 40; ++Cycle) {
+        SCOPED_TRACE(Cycle);
+        TLumitraClockItem *Item = Add("#000000", 0);
+        Item->setClockColor(QColor(Cycle * 6, 255 - Cycle * 6, 7));
+        ASSERT_TRUE(NextFrame(Item));
+        ASSERT_EQ(LumitraHost::TDiscSet::LiveSets(), Before + 1);
+        delete Item;
+        // The node goes at the window's next sync.
+        ASSERT_TRUE(NextFrame(V.Clock));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return LumitraHost::TDiscSet::LiveSets() == Before; }, 2000));
+    }
 }
 
 // Destroying a running clock, and a window with running clocks, while
