@@ -202,9 +202,14 @@ void TDiscSet::Rasterise(int D)
 
 void TDiscSet::Prepare(int Min, int Max)
 {
+    std::lock_guard<std::mutex> Lock(FMutex);
+    PrepareLocked(Min, Max);
+}
+
+void TDiscSet::PrepareLocked(int Min, int Max)
+{
     Min = std::max(Min, DiscMinDiameter);
     Max = std::min(Max, DiscMaxDiameter);
-    std::lock_guard<std::mutex> Lock(FMutex);
     for (int D = Min; D <= Max; ++D)
         if (!FReady[D].load(std::memory_order_relaxed))
             Rasterise(D);
@@ -223,7 +228,7 @@ TDiscSet::TCell TDiscSet::Cell(int Diameter, int Index)
 qsizetype TDiscSet::Bytes() const
 {
     std::lock_guard<std::mutex> Lock(FMutex);
-    qsizetype Sum = FAtlas.sizeInBytes();
+    qsizetype Sum = FAtlas ? FAtlas->Image().sizeInBytes() : 0;
     for (const QImage &Band : FBands)
         Sum += Band.sizeInBytes();
     return Sum;
@@ -231,64 +236,116 @@ qsizetype TDiscSet::Bytes() const
 
 namespace {
 
-// The atlas pairs a small band with a large one in each row (3 with 16, 4
-// with 15, ... 9 with 10), so every row is as wide as 19 pixels a colour and
-// little of the image is empty.
-constexpr int AtlasRowDiameters = DiscMinDiameter + DiscMaxDiameter;
-constexpr int AtlasRows = (DiscMaxDiameter - DiscMinDiameter + 1) / 2;
-
-int AtlasRow(int Diameter)
+// Where each band lies in an atlas, in diameters: across, as pixels per
+// entry (a band is one cell per entry side by side), and down, as pixels.
+struct TAtlasLayout
 {
-    return Diameter < AtlasRowDiameters - Diameter ? Diameter - DiscMinDiameter : DiscMaxDiameter - Diameter;
-}
+    QPoint First[DiscMaxDiameter + 1];
+    int Width = 0;
+    int Height = 0;
+};
 
-// Top of a row in device pixels: each row is as tall as its larger disc.
-int AtlasRowTop(int Row, int Scale)
+// No wider than all fourteen sizes need paired in rows (3 with 16, 4 with
+// 15 ...): 19 pixels an entry.
+constexpr int AtlasMaxWidth = DiscMinDiameter + DiscMaxDiameter;
+
+// Bands in rows, largest first, each into the first row with room (a row as
+// tall as its first band); of every row width from the largest band to
+// AtlasMaxWidth, the one of least area.
+TAtlasLayout LayOut(quint32 Diameters)
 {
-    int Top = 0;
-    for (int R = 0; R < Row; ++R)
-        Top += Scale * (DiscMaxDiameter - R);
-    return Top;
+    int Held[DiscMaxDiameter + 1];
+    int N = 0;
+    for (int D = DiscMaxDiameter; D >= DiscMinDiameter; --D)
+        if (Diameters & (1u << D))
+            Held[N++] = D;
+    TAtlasLayout Best;
+    if (N == 0)
+        return Best;
+    for (int Width = Held[0]; Width <= std::max(Held[0], AtlasMaxWidth); ++Width) {
+        TAtlasLayout L;
+        int RowX[DiscMaxDiameter + 1], RowTop[DiscMaxDiameter + 1];
+        int Rows = 0;
+        for (int I = 0; I < N; ++I) {
+            const int D = Held[I];
+            int R = 0;
+            while (R < Rows && RowX[R] + D > Width)
+                ++R;
+            if (R == Rows) {
+                RowX[Rows] = 0;
+                RowTop[Rows++] = L.Height;
+                L.Height += D;
+            }
+            L.First[D] = QPoint(RowX[R], RowTop[R]);
+            RowX[R] += D;
+            L.Width = std::max(L.Width, RowX[R]);
+        }
+        if (Best.Width == 0 || L.Width * L.Height < Best.Width * Best.Height)
+            Best = L;
+    }
+    return Best;
 }
 
 } // namespace
 
-QRect TDiscSet::AtlasCell(int Diameter, int Index) const
+bool TDiscSet::TAtlas::Holds(int Diameter) const
 {
-    if (Diameter < DiscMinDiameter || Diameter > DiscMaxDiameter || Index < 0 || Index >= FCount)
+    return Diameter >= DiscMinDiameter && Diameter <= DiscMaxDiameter && (FDiameters & (1u << Diameter));
+}
+
+QRect TDiscSet::TAtlas::Cell(int Diameter, int Index) const
+{
+    if (!Holds(Diameter) || Index < 0 || Index >= FCount)
         return {};
-    const int Row = AtlasRow(Diameter), Side = FScale * Diameter;
-    // The small band of a row starts at its left edge, the large one after
-    // the small band's cells.
-    const bool Small = Diameter == DiscMinDiameter + Row;
-    const int Left = Small ? 0 : FCount * FScale * (AtlasRowDiameters - Diameter);
-    return QRect(Left + Index * Side, AtlasRowTop(Row, FScale), Side, Side);
+    const int Side = FScale * Diameter;
+    return QRect(FFirst[Diameter].x() + Index * Side, FFirst[Diameter].y(), Side, Side);
+}
+
+std::shared_ptr<const TDiscSet::TAtlas> TDiscSet::CurrentAtlas() const
+{
+    std::lock_guard<std::mutex> Lock(FMutex);
+    return FAtlas;
 }
 
 // Copied pixel for pixel from the bands: the texture shows exactly the discs
 // the painter draws.
-const QImage &TDiscSet::Atlas()
+std::shared_ptr<const TDiscSet::TAtlas> TDiscSet::Atlas(int Min, int Max)
 {
-    if (FAtlasReady.load(std::memory_order_acquire))
-        return FAtlas;
-    Prepare(DiscMinDiameter, DiscMaxDiameter);
+    if (Min > Max)
+        std::swap(Min, Max);
+    Min = std::clamp(Min, DiscMinDiameter, DiscMaxDiameter);
+    Max = std::clamp(Max, DiscMinDiameter, DiscMaxDiameter);
+    // Bits Min to Max.
+    const quint32 Wanted = ((2u << Max) - 1) & ~((1u << Min) - 1);
     std::lock_guard<std::mutex> Lock(FMutex);
-    if (FAtlasReady.load(std::memory_order_relaxed))
+    if (FAtlas && (FAtlas->FDiameters & Wanted) == Wanted)
         return FAtlas;
-    QImage Atlas(std::max(1, FCount) * FScale * AtlasRowDiameters, AtlasRowTop(AtlasRows, FScale),
-                 QImage::Format_ARGB32_Premultiplied);
-    Atlas.fill(Qt::transparent);
-    for (int D = DiscMinDiameter; D <= DiscMaxDiameter && FCount > 0; ++D) {
+    const quint32 Diameters = Wanted | (FAtlas ? FAtlas->FDiameters : 0);
+    std::shared_ptr<TAtlas> Made(new TAtlas);
+    Made->FCount = FCount;
+    Made->FScale = FScale;
+    Made->FDiameters = Diameters;
+    const TAtlasLayout Layout = LayOut(Diameters);
+    const int Entry = std::max(1, FCount) * FScale;
+    QImage Image(Entry * Layout.Width, FScale * Layout.Height, QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::transparent);
+    for (int D = DiscMinDiameter; D <= DiscMaxDiameter; ++D) {
+        if (!(Diameters & (1u << D)))
+            continue;
+        const QPoint First(Entry * Layout.First[D].x(), FScale * Layout.First[D].y());
+        Made->FFirst[D] = First;
+        if (FCount == 0)
+            continue;
+        PrepareLocked(D, D);
         const QImage &Band = FBands[D];
-        const QRect First = AtlasCell(D, 0);
         const qsizetype Bytes = qsizetype(Band.width()) * 4;
         for (int Y = 0; Y < Band.height(); ++Y)
-            std::memcpy(Atlas.scanLine(First.top() + Y) + qsizetype(First.left()) * 4, Band.constScanLine(Y),
+            std::memcpy(Image.scanLine(First.y() + Y) + qsizetype(First.x()) * 4, Band.constScanLine(Y),
                         size_t(Bytes));
     }
-    Atlas.setDevicePixelRatio(FScale);
-    FAtlas = std::move(Atlas);
-    FAtlasReady.store(true, std::memory_order_release);
+    Image.setDevicePixelRatio(FScale);
+    Made->FImage = std::move(Image);
+    FAtlas = std::move(Made);
     return FAtlas;
 }
 

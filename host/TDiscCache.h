@@ -33,8 +33,8 @@ inline constexpr int DiscMaxScale = 4;
 // (1 to 4 device pixels per logical pixel). Every diameter from 3 to 16 has a
 // band image of its own, rasterised at its first use; band d holds one cell
 // of Scale x d device pixels per colour, side by side. A front that draws
-// the discs from one texture takes them all as one atlas image, copied from
-// the bands. Sets are shared: take one with Acquire. A set may be used from
+// the discs from one texture takes the diameters it needs as one atlas image,
+// copied from the bands. Sets are shared: take one with Acquire. A set may be used from
 // several threads.
 class LUMITRA_EXPORT TDiscSet
 {
@@ -66,17 +66,46 @@ public:
     void Prepare(int Min, int Max);
 
     // For a front that draws every disc from one texture (a scene graph):
-    // all bands, prepared now where they are not yet, copied into one image
-    // (two bands a row, see AtlasCell). Made once and shared by every user
-    // of the set, so it has one cacheKey; its device pixel ratio is the
-    // scale. Never changed after it is made.
-    const QImage &Atlas();
-    // Where the disc of Diameter and entry Index lies in Atlas(), in image
-    // pixels; empty for a diameter or index out of range.
-    QRect AtlasCell(int Diameter, int Index) const;
+    // the discs of some diameters of every entry copied pixel for pixel
+    // from the bands into one image, and where each lies. Never changed
+    // once made, so a holder may read it from any thread for as long as it
+    // keeps it; its image has one cacheKey and the set's scale as its
+    // device pixel ratio.
+    class LUMITRA_EXPORT TAtlas
+    {
+    public:
+        const QImage &Image() const { return FImage; }
+        // Whether the atlas holds the discs of Diameter.
+        bool Holds(int Diameter) const;
+        // Where the disc of Diameter and entry Index lies in Image(), in
+        // image pixels; empty for a diameter not held or an index out of
+        // range.
+        QRect Cell(int Diameter, int Index) const;
 
-    // Bytes of the images made so far: the bands rasterised, and the atlas
-    // once it is made.
+    private:
+        friend class TDiscSet;
+        TAtlas() = default;
+        QImage FImage;
+        int FCount = 0;
+        int FScale = 1;
+        // Bit d set: diameter d is held, its entry 0 at FFirst[d].
+        quint32 FDiameters = 0;
+        QPoint FFirst[DiscMaxDiameter + 1];
+    };
+
+    // An atlas holding at least the diameters Min to Max (in either order,
+    // clamped to 3..16: a dot above 16 pixels is the largest disc scaled,
+    // so a Max above 16 asks for 16). The current atlas when it holds them;
+    // otherwise a new one holding its diameters and these, from their bands
+    // (rasterised now where they are not yet), which replaces it for later
+    // callers while the old one stays valid for whoever holds it. So the
+    // atlas holds only what its users have asked for, and grows.
+    std::shared_ptr<const TAtlas> Atlas(int Min, int Max);
+    // The atlas last made; null before any is asked for.
+    std::shared_ptr<const TAtlas> CurrentAtlas() const;
+
+    // Bytes of the images the set holds: the bands rasterised so far and
+    // the current atlas (not older ones still held elsewhere).
     qsizetype Bytes() const;
 
     TDiscSet(const TColor *Colors, int Count, int Scale);
@@ -85,6 +114,7 @@ public:
 
 private:
     void Rasterise(int Diameter);
+    void PrepareLocked(int Min, int Max);
 
     TColor FColors[DiscMaxColors] = {};
     QBrush FBrushes[DiscMaxColors];
@@ -93,8 +123,8 @@ private:
     mutable std::mutex FMutex;
     QImage FBands[DiscMaxDiameter + 1];
     std::atomic<bool> FReady[DiscMaxDiameter + 1] = {};
-    QImage FAtlas;
-    std::atomic<bool> FAtlasReady = false;
+    // Replaced, never changed, under FMutex.
+    std::shared_ptr<const TAtlas> FAtlas;
 };
 
 // One clock's access to the shared discs: its colours, the set for the

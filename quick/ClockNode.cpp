@@ -21,43 +21,53 @@ namespace LumitraQuick {
 
 namespace {
 
-// The disc texture of a set in a window, shared by the window's clocks that
-// draw from that set; a texture belongs to its window's graphics context.
-// An entry holds its set, so no other set can take the set's address while
-// the entry lives.
+// The disc texture of an atlas in a window, shared by the window's clocks
+// that draw from that atlas; a texture belongs to its window's graphics
+// context. When a set's atlas is replaced by a larger one, each clock takes
+// the new one's texture with its next frame, and the old texture goes with
+// its last user. An entry holds its atlas, so no other atlas can take the
+// address while the entry lives.
 class TDiscTextures
 {
 public:
-    static QSGTexture *Acquire(QQuickWindow *Window, const std::shared_ptr<LumitraHost::TDiscSet> &Set)
+    using TAtlas = LumitraHost::TDiscSet::TAtlas;
+
+    static QSGTexture *Acquire(QQuickWindow *Window, const std::shared_ptr<const TAtlas> &Atlas)
     {
         std::lock_guard Lock(Mutex());
-        TEntry &E = Map()[{Window, Set.get()}];
+        TEntry &E = Map()[{Window, Atlas.get()}];
         if (!E.Texture) {
-            E.Set = Set;
-            E.Texture = Window->createTextureFromImage(Set->Atlas(), QQuickWindow::TextureHasAlphaChannel);
+            E.Atlas = Atlas;
+            E.Texture = Window->createTextureFromImage(Atlas->Image(), QQuickWindow::TextureHasAlphaChannel);
         }
         ++E.Users;
         return E.Texture;
     }
 
-    static void Release(QQuickWindow *Window, const LumitraHost::TDiscSet *Set)
+    static void Release(QQuickWindow *Window, const TAtlas *Atlas)
     {
         std::lock_guard Lock(Mutex());
-        const auto It = Map().find({Window, Set});
+        const auto It = Map().find({Window, Atlas});
         if (It == Map().end() || --It->second.Users > 0)
             return;
         delete It->second.Texture;
         Map().erase(It);
     }
 
+    static int Live()
+    {
+        std::lock_guard Lock(Mutex());
+        return int(Map().size());
+    }
+
 private:
     struct TEntry
     {
-        std::shared_ptr<LumitraHost::TDiscSet> Set;
+        std::shared_ptr<const TAtlas> Atlas;
         QSGTexture *Texture = nullptr;
         int Users = 0;
     };
-    using TMap = std::map<std::pair<QQuickWindow *, const LumitraHost::TDiscSet *>, TEntry>;
+    using TMap = std::map<std::pair<QQuickWindow *, const TAtlas *>, TEntry>;
     static TMap &Map()
     {
         static TMap M;
@@ -74,6 +84,11 @@ constexpr int VerticesPerDot = 4;
 constexpr int IndicesPerDot = 6;
 
 } // namespace
+
+int LiveDiscTextures()
+{
+    return TDiscTextures::Live();
+}
 
 // The dots on the software backend: one node that draws them all with the
 // backend's painter, through the widget's canvas and prepared discs, so the
@@ -186,7 +201,7 @@ TClockNode::~TClockNode()
         delete FDots;
     delete FPictureTexture;
     if (FDiscTexture)
-        TDiscTextures::Release(FWindow, FDiscs.get());
+        TDiscTextures::Release(FWindow, FAtlas.get());
 }
 
 void TClockNode::Update(const TFrame &Frame)
@@ -208,16 +223,16 @@ void TClockNode::Update(const TFrame &Frame)
 
 void TClockNode::UpdateDiscTexture(const TFrame &Frame)
 {
-    if (FDiscTexture && FDiscs == Frame.Discs)
+    if (FDiscTexture && FAtlas == Frame.Atlas)
         return;
     if (FDiscTexture)
-        TDiscTextures::Release(FWindow, FDiscs.get());
+        TDiscTextures::Release(FWindow, FAtlas.get());
     FDiscTexture = nullptr;
-    FDiscs = Frame.Discs;
-    if (!FDiscs || FDiscs->Count() == 0)
+    FAtlas = Frame.Atlas;
+    if (!FAtlas || !Frame.Discs || Frame.Discs->Count() == 0)
         return;
-    FDiscTexture = TDiscTextures::Acquire(FWindow, FDiscs);
-    FAtlasSize = QSizeF(FDiscs->Atlas().size());
+    FDiscTexture = TDiscTextures::Acquire(FWindow, FAtlas);
+    FAtlasSize = QSizeF(FAtlas->Image().size());
     FMaterial->setTexture(FDiscTexture);
     FDots->markDirty(QSGNode::DirtyMaterial);
 }
@@ -270,7 +285,7 @@ void TClockNode::UpdateBatched(const TFrame &Frame)
         }
         const TDot &D = Frame.Dots[I];
         // Dots larger than the prepared ones are the largest disc scaled.
-        const QRect Cell = FDiscs->AtlasCell(std::min(D.X2 - D.X1, LumitraHost::DiscMaxDiameter), D.Index);
+        const QRect Cell = FAtlas->Cell(std::min(D.X2 - D.X1, LumitraHost::DiscMaxDiameter), D.Index);
         const float L = float(Cell.x() / Width), R = float((Cell.x() + Cell.width()) / Width);
         const float T = float(Cell.y() / Height), B = float((Cell.y() + Cell.height()) / Height);
         V[0].set(float(D.X1), float(D.Y1), L, T);

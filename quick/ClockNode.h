@@ -2,7 +2,9 @@
 // and every dot of a frame in one node, built from what the engine drew.
 #pragma once
 
+#include "LumitraQuickGlobal.h"
 #include "TColor.h"
+#include "TDiscCache.h"
 
 #include <QtCore/QRectF>
 #include <QtGui/QColor>
@@ -18,10 +20,6 @@ class QSGImageNode;
 class QSGRectangleNode;
 class QSGTexture;
 class QSGTextureMaterial;
-
-namespace LumitraHost {
-class TDiscSet;
-}
 
 namespace LumitraQuick {
 
@@ -54,7 +52,14 @@ struct TFrame
     // are drawn with the painter.
     int MinDiameter = 3;
     int MaxDiameter = 16;
+    // Where the dots are one textured geometry: the set's atlas holding at
+    // least those diameters and every one this frame draws.
+    std::shared_ptr<const LumitraHost::TDiscSet::TAtlas> Atlas;
 };
+
+// Disc textures alive in the process, one per atlas and window while any
+// clock draws from it.
+LUMITRA_QUICK_EXPORT int LiveDiscTextures();
 
 class TClockNode : public QSGNode
 {
@@ -83,9 +88,9 @@ private:
     quint64 FPictureRevision = 0;
     const QImage *FPictureImage = nullptr;
 
-    // The set the disc texture was made from; the texture is shared by the
-    // clocks of the window that draw from the same set.
-    std::shared_ptr<LumitraHost::TDiscSet> FDiscs;
+    // The atlas the disc texture was made from; the texture is shared by
+    // the clocks of the window that draw from the same atlas.
+    std::shared_ptr<const LumitraHost::TDiscSet::TAtlas> FAtlas;
     QSGTexture *FDiscTexture = nullptr;
     QSizeF FAtlasSize;
 

@@ -250,8 +250,7 @@ void TLumitraClockItemPrivate::PlacePicture(int W, int H)
 void TLumitraClockItemPrivate::BuildFrame()
 {
     const int W = int(std::lround(q->width())), H = int(std::lround(q->height()));
-    // The discs at the window's pixel scale, prepared here so that the
-    // render thread only uploads them (the software backend's painter
+    // The discs at the window's pixel scale (the software backend's painter
     // prepares the sizes it draws).
     const int Scale = std::clamp(int(std::ceil(Window ? Window->effectiveDevicePixelRatio() : 1.0)), 1, MaxPixelScale);
     if (!Frame.Discs || DiscRevision != Engine.RampRevision() || Scale != DiscScale) {
@@ -259,8 +258,6 @@ void TLumitraClockItemPrivate::BuildFrame()
         DiscRevision = Engine.RampRevision();
         DiscScale = Scale;
     }
-    if (Window && Window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
-        Frame.Discs->Atlas();
     Engine.DotDiameterRange(Frame.MinDiameter, Frame.MaxDiameter);
     Frame.Count = 0;
     Frame.Size = QSizeF(W, H);
@@ -268,6 +265,21 @@ void TLumitraClockItemPrivate::BuildFrame()
     PlacePicture(W, H);
     Engine.Frame(SampleTime(), Canvas, W, H);
     ++Frames;
+    // The geometry node's texture: an atlas of the diameters the clock can
+    // draw, and of any this frame drew beyond them, so that no dot lacks its
+    // disc. Made here, so that the render thread only uploads it.
+    if (Window && Window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software) {
+        int Min = Frame.MinDiameter, Max = Frame.MaxDiameter;
+        for (int I = 0; I < Frame.Count; ++I) {
+            Min = std::min(Min, Frame.Dots[I].X2 - Frame.Dots[I].X1);
+            Max = std::max(Max, Frame.Dots[I].X2 - Frame.Dots[I].X1);
+        }
+        // The set's newest atlas when it holds them: a replaced one's
+        // texture goes once every clock has moved on.
+        Frame.Atlas = Frame.Discs->Atlas(Min, Max);
+    } else {
+        Frame.Atlas.reset();
+    }
 
     // Whole seconds since the epoch day, far beyond an int; a NaN time is
     // never equal to itself and is read out each frame.

@@ -20,9 +20,6 @@ class TLumitraClockItemPrivate;
 namespace LumitraHost {
 class TDiscSet;
 }
-namespace LumitraHost {
-class TDiscSet;
-}
 
 class LUMITRA_QUICK_EXPORT TLumitraClockItem : public QQuickItem
 {

@@ -122,42 +122,95 @@ TEST(SharedDiscs, SameRampAndScaleShareOneSetOfTheDiametersDrawn)
     EXPECT_FALSE(PA.Discs().Set()->Cell(4, 65).Image);
 }
 
-// The atlas a scene graph draws from holds every disc exactly as the painter
-// draws it from the bands, each in a cell of its own, at every scale.
+// The atlas a scene graph draws from holds the diameters asked for so far,
+// each disc exactly as the painter draws it from the bands, in a cell of
+// its own, at every scale. Asking for more makes a larger atlas and leaves
+// the one already handed out as it was.
 TEST(SharedDiscs, AtlasHoldsTheBandsDiscsPixelForPixel)
 {
     TColor Ramp[TDiscCache::MaxColors];
     for (int I = 0; I < TDiscCache::MaxColors; ++I)
         Ramp[I] = RGBToTColor(I * 3, 255 - I * 2, 40 + I);
+    struct TAsk
+    {
+        int Min, Max;
+        // The diameters held afterwards, as a range list.
+        std::vector<std::pair<int, int>> Held;
+    };
+    // A default clock, one with larger dots beside it, one seen from very
+    // close, then everything; ranges out of order or out of bounds clamp.
+    const TAsk Asks[] = {
+        {3, 5, {{3, 5}}},
+        {12, 10, {{3, 5}, {10, 12}}},
+        {20, 900, {{3, 5}, {10, 12}, {16, 16}}},
+        {-4, 2, {{3, 5}, {10, 12}, {16, 16}}},
+        {1, 40, {{3, 16}}},
+    };
     for (int Scale = 1; Scale <= LumitraHost::DiscMaxScale; ++Scale) {
-        SCOPED_TRACE(testing::Message() << "scale " << Scale);
         const auto Set = TDiscSet::Acquire(Ramp, TDiscCache::MaxColors, Scale);
-        const QImage &Atlas = Set->Atlas();
-        ASSERT_FALSE(Atlas.isNull());
-        EXPECT_EQ(Atlas.devicePixelRatio(), Scale);
-        EXPECT_GT(Set->Bytes(), Atlas.sizeInBytes());
-        // Each pixel of the atlas belongs to at most one cell.
-        std::vector<bool> Owned(size_t(Atlas.width()) * Atlas.height());
-        for (int D = TDiscCache::MinDiameter; D <= TDiscCache::MaxDiameter; ++D) {
-            for (int C = 0; C < TDiscCache::MaxColors; ++C) {
-                const QRect Cell = Set->AtlasCell(D, C);
-                ASSERT_EQ(Cell.size(), QSize(Scale * D, Scale * D)) << D << " " << C;
-                ASSERT_TRUE(Atlas.rect().contains(Cell)) << D << " " << C;
-                const TDiscSet::TCell Band = Set->Cell(D, C);
-                ASSERT_EQ(Atlas.copy(Cell), Band.Image->copy(Band.Rect)) << D << " " << C;
-                for (int Y = Cell.top(); Y <= Cell.bottom(); ++Y)
-                    for (int X = Cell.left(); X <= Cell.right(); ++X) {
-                        const size_t At = size_t(Y) * Atlas.width() + X;
-                        ASSERT_FALSE(Owned[At]) << "cells overlap at " << X << "," << Y;
-                        Owned[At] = true;
-                    }
+        EXPECT_FALSE(Set->CurrentAtlas());
+        std::shared_ptr<const TDiscSet::TAtlas> Before;
+        QImage BeforeCopy;
+        qint64 BeforeKey = 0;
+        for (const TAsk &Ask : Asks) {
+            SCOPED_TRACE(testing::Message() << "scale " << Scale << " asked " << Ask.Min << ".." << Ask.Max);
+            const auto Atlas = Set->Atlas(Ask.Min, Ask.Max);
+            ASSERT_TRUE(Atlas);
+            EXPECT_EQ(Set->CurrentAtlas(), Atlas);
+            const QImage &Image = Atlas->Image();
+            ASSERT_FALSE(Image.isNull());
+            EXPECT_EQ(Image.devicePixelRatio(), Scale);
+            const auto Held = [&](int D) {
+                for (const auto &[Lo, Hi] : Ask.Held)
+                    if (D >= Lo && D <= Hi)
+                        return true;
+                return false;
+            };
+            // Each pixel of the atlas belongs to at most one cell, and
+            // little of it to none.
+            std::vector<bool> Owned(size_t(Image.width()) * Image.height());
+            qsizetype CellBytes = 0, BandBytes = 0;
+            for (int D = 0; D <= TDiscCache::MaxDiameter + 1; ++D) {
+                ASSERT_EQ(Atlas->Holds(D), Held(D)) << D;
+                if (!Held(D)) {
+                    EXPECT_TRUE(Atlas->Cell(D, 0).isEmpty()) << D;
+                    continue;
+                }
+                EXPECT_TRUE(Atlas->Cell(D, -1).isEmpty());
+                EXPECT_TRUE(Atlas->Cell(D, TDiscCache::MaxColors).isEmpty());
+                for (int C = 0; C < TDiscCache::MaxColors; ++C) {
+                    const QRect Cell = Atlas->Cell(D, C);
+                    ASSERT_EQ(Cell.size(), QSize(Scale * D, Scale * D)) << D << " " << C;
+                    ASSERT_TRUE(Image.rect().contains(Cell)) << D << " " << C;
+                    const TDiscSet::TCell Band = Set->Cell(D, C);
+                    ASSERT_EQ(Image.copy(Cell), Band.Image->copy(Band.Rect)) << D << " " << C;
+                    for (int Y = Cell.top(); Y <= Cell.bottom(); ++Y)
+                        for (int X = Cell.left(); X <= Cell.right(); ++X) {
+                            const size_t At = size_t(Y) * Image.width() + X;
+                            ASSERT_FALSE(Owned[At]) << "cells overlap at " << X << "," << Y;
+                            Owned[At] = true;
+                        }
+                    CellBytes += qsizetype(Cell.width()) * Cell.height() * 4;
+                }
+                BandBytes += Set->Cell(D, 0).Image->sizeInBytes();
             }
+            EXPECT_LT(Image.sizeInBytes(), CellBytes * 5 / 4);
+            // Only the bands of the diameters held were rasterised.
+            EXPECT_EQ(Set->Bytes(), BandBytes + Image.sizeInBytes());
+            // Asking again for what it holds gives the same atlas.
+            EXPECT_EQ(Set->Atlas(Ask.Held.front().first, Ask.Held.front().second), Atlas);
+            if (Before && Before != Atlas) {
+                // The atlas handed out before is intact for its holder.
+                EXPECT_EQ(Before->Image().cacheKey(), BeforeKey);
+                EXPECT_EQ(Before->Image(), BeforeCopy);
+                EXPECT_NE(Image.cacheKey(), Before->Image().cacheKey());
+            }
+            Before = Atlas;
+            BeforeKey = Image.cacheKey();
+            BeforeCopy = Image.copy();
         }
-        EXPECT_TRUE(Set->AtlasCell(2, 0).isEmpty());
-        EXPECT_TRUE(Set->AtlasCell(17, 0).isEmpty());
-        EXPECT_TRUE(Set->AtlasCell(5, 65).isEmpty());
-        // Made once: every holder of the set sees the same image.
-        EXPECT_EQ(TDiscSet::Acquire(Ramp, TDiscCache::MaxColors, Scale)->Atlas().cacheKey(), Atlas.cacheKey());
+        // Every holder of the set sees the same atlas.
+        EXPECT_EQ(TDiscSet::Acquire(Ramp, TDiscCache::MaxColors, Scale)->Atlas(3, 16), Before);
     }
 }
 

@@ -4,6 +4,7 @@
 // against lumitra-render's trace, the picture against the widget's, the
 // properties from QML with their signals, pausing, time zones, the
 // accessible face and destruction while running.
+#include "ClockNode.h"
 #include "Lumitra.h"
 #include "LumitraClockItem.h"
 #include "LumitraEngine.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -186,42 +188,30 @@ TEST(QuickClock, DrawsTheWidgetsDotsFrameByFrame)
     }
 }
 
-// The grabbed window shows the widget's picture: the dots over the
-// background colour, at device pixels.
-TEST(QuickClock, GrabbedImageEqualsTheWidgetsPicture)
+// The window grabbed against the widget's picture at the window's device
+// pixels: both corners the background colour, dots lit on at least MinLit
+// logical pixels, and the same discs from the same prepared images, so at
+// most rounding of the blend differs.
+void ExpectWidgetsPicture(TView &V, TLumitra &Widget, QColor Background, int MinLit)
 {
-    TView V = Load("backgroundColor: \"#101828\"; clockStyle: LumitraClock.TwistedClock", 200, 120);
-    ASSERT_NE(V.Clock, nullptr);
-    V.Clock->SetTimeSource(StepSource(V.Clock, Ms(10, 8, 30), 38));
-    ASSERT_TRUE(Show(V));
-    ASSERT_TRUE(WaitFrames(V.Clock, 1));
-    // Let the frame reach the window.
     QImage Got;
+    // Let the frame reach the window.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         Got = V.View->grabWindow();
         return !Got.isNull();
     }));
     const qreal Ratio = V.View->effectiveDevicePixelRatio();
-    ASSERT_EQ(Got.size(), QSize(200, 120) * Ratio);
-
-    TLumitra Widget;
-    Widget.SetWidth(200);
-    Widget.SetHeight(120);
-    Widget.SetColorValue(QColor(0x10, 0x18, 0x28));
-    Widget.SetClockStyle(TLumitra::csTwistedClock);
-    // The widget's first paint is its frame 0, like the item's.
-    long long Frame = 0;
-    Widget.SetTimeSource([&] { return 45000.0 + double(Ms(10, 8, 30) + Frame * 38) / MsPerDay; });
-    QImage Want(QSize(200, 120) * Ratio, QImage::Format_ARGB32_Premultiplied);
+    const QSize Size(Widget.Width(), Widget.Height());
+    ASSERT_EQ(Got.size(), Size * Ratio);
+    QImage Want(Size * Ratio, QImage::Format_ARGB32_Premultiplied);
     Want.setDevicePixelRatio(Ratio);
     Want.fill(Qt::transparent);
     Widget.RenderTo(&Want);
 
     Got = Got.convertToFormat(QImage::Format_RGB32);
     Want = Want.convertToFormat(QImage::Format_RGB32);
-    // Both corners show the background colour; dots cover hundreds of pixels.
-    EXPECT_EQ(QColor(Got.pixel(0, 0)), QColor(0x10, 0x18, 0x28));
-    EXPECT_EQ(QColor(Got.pixel(Got.width() - 1, Got.height() - 1)), QColor(0x10, 0x18, 0x28));
+    EXPECT_EQ(QColor(Got.pixel(0, 0)), Background);
+    EXPECT_EQ(QColor(Got.pixel(Got.width() - 1, Got.height() - 1)), Background);
     int Lit = 0, Differ = 0, Worst = 0;
     for (int Y = 0; Y < Got.height(); ++Y) {
         for (int X = 0; X < Got.width(); ++X) {
@@ -233,10 +223,95 @@ TEST(QuickClock, GrabbedImageEqualsTheWidgetsPicture)
             Worst = std::max(Worst, D);
         }
     }
-    EXPECT_GT(Lit, 100 * Ratio * Ratio);
-    // The same discs from the same prepared images: at most rounding of
-    // the blend differs.
+    EXPECT_GT(Lit, MinLit * Ratio * Ratio);
     EXPECT_EQ(Differ, 0) << "worst channel difference " << Worst;
+}
+
+// The grabbed window shows the widget's picture: the dots over the
+// background colour, at device pixels.
+TEST(QuickClock, GrabbedImageEqualsTheWidgetsPicture)
+{
+    TView V = Load("backgroundColor: \"#101828\"; clockStyle: LumitraClock.TwistedClock", 200, 120);
+    ASSERT_NE(V.Clock, nullptr);
+    V.Clock->SetTimeSource(StepSource(V.Clock, Ms(10, 8, 30), 38));
+    ASSERT_TRUE(Show(V));
+    ASSERT_TRUE(WaitFrames(V.Clock, 1));
+
+    TLumitra Widget;
+    Widget.SetWidth(200);
+    Widget.SetHeight(120);
+    Widget.SetColorValue(QColor(0x10, 0x18, 0x28));
+    Widget.SetClockStyle(TLumitra::csTwistedClock);
+    // The widget's first paint is its frame 0, like the item's.
+    long long Frame = 0;
+    Widget.SetTimeSource([&] { return 45000.0 + double(Ms(10, 8, 30) + Frame * 38) / MsPerDay; });
+    ExpectWidgetsPicture(V, Widget, QColor(0x10, 0x18, 0x28), 100);
+}
+
+// A default clock's prepared discs are the few diameters it can draw, far
+// under all fourteen. Dots made larger grow the atlas: a new texture, the
+// old one released, the old image left as it was for whoever held it, and
+// still the widget's pixels.
+TEST(QuickClock, DiscsHoldOnlyTheDiametersDrawnAndGrowWithTheDots)
+{
+    const int TexturesBefore = LumitraQuick::LiveDiscTextures();
+    const QColor Background(0x10, 0x18, 0x28);
+    // Still dots: every frame is the same, whenever it is built.
+    TView V = Load("backgroundColor: \"#101828\"; rotY: 0", 200, 160);
+    ASSERT_NE(V.Clock, nullptr);
+    V.Clock->SetTimeSource(StepSource(V.Clock, Ms(10, 8, 30), 0));
+    int Widest = 0;
+    V.Clock->SetEllipseObserver(
+        [&](int X1, int, int X2, int, LumitraHost::TColor) { Widest = std::max(Widest, X2 - X1); });
+    ASSERT_TRUE(Show(V));
+    ASSERT_TRUE(WaitFrames(V.Clock, 1));
+    const bool Batched = V.View->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+    TLumitra Widget;
+    Widget.SetWidth(200);
+    Widget.SetHeight(160);
+    Widget.SetColorValue(Background);
+    Widget.SetRotY(0);
+    Widget.SetTimeSource([] { return 45000.0 + double(Ms(10, 8, 30)) / MsPerDay; });
+    ExpectWidgetsPicture(V, Widget, Background, 100);
+
+    const auto Set = V.Clock->DiscSet();
+    ASSERT_TRUE(Set);
+    qsizetype All = 0;
+    for (int D = LumitraHost::DiscMinDiameter; D <= LumitraHost::DiscMaxDiameter; ++D)
+        All += qsizetype(Set->Count()) * Set->Scale() * D * Set->Scale() * D * 4;
+    EXPECT_LT(Set->Bytes() * 8, All);
+    RecordProperty("DefaultDiscBytes", int(Set->Bytes()));
+    std::printf("prepared discs of a default clock at device pixel ratio %g (%s): %lld bytes\n",
+                V.View->effectiveDevicePixelRatio(), Batched ? "one texture" : "painted",
+                (long long)Set->Bytes());
+    const auto Small = Set->CurrentAtlas();
+    ASSERT_EQ(bool(Small), Batched);
+    EXPECT_EQ(LumitraQuick::LiveDiscTextures() - TexturesBefore, Batched ? 1 : 0);
+    const qint64 SmallKey = Small ? Small->Image().cacheKey() : 0;
+    const QImage SmallCopy = Small ? Small->Image().copy() : QImage();
+    ASSERT_EQ(Widest, 5);
+    if (Small) {
+        for (int D = 0; D <= LumitraHost::DiscMaxDiameter; ++D)
+            EXPECT_EQ(Small->Holds(D), D >= 3 && D <= 5) << D;
+    }
+
+    // Closer: dots up to 15 pixels, predicted up to more than 16.
+    V.Clock->setClockDistance(9000);
+    Widest = 0;
+    ASSERT_TRUE(NextFrame(V.Clock));
+    EXPECT_EQ(Widest, 15);
+    Widget.SetClockDistance(9000);
+    ExpectWidgetsPicture(V, Widget, Background, 400);
+    EXPECT_EQ(V.Clock->DiscSet(), Set);
+    EXPECT_EQ(LumitraQuick::LiveDiscTextures() - TexturesBefore, Batched ? 1 : 0);
+    if (Small) {
+        const auto Large = Set->CurrentAtlas();
+        ASSERT_NE(Large, Small);
+        for (int D = LumitraHost::DiscMinDiameter; D <= LumitraHost::DiscMaxDiameter; ++D)
+            EXPECT_TRUE(Large->Holds(D)) << D;
+        EXPECT_EQ(Small->Image().cacheKey(), SmallKey);
+        EXPECT_EQ(Small->Image(), SmallCopy);
+    }
 }
 
 // Every published property of the widget, under its QML name: the same
@@ -486,14 +561,18 @@ TEST(QuickClock, SharesPreparedDiscsWithClocksOfTheSameColours)
 
     // One atlas for all of them, whoever asks first.
     auto Shared = std::const_pointer_cast<LumitraHost::TDiscSet>(Twin->DiscSet());
-    const qint64 Key = Shared->Atlas().cacheKey();
-    EXPECT_EQ(std::const_pointer_cast<LumitraHost::TDiscSet>(V.Clock->DiscSet())->Atlas().cacheKey(), Key);
-    EXPECT_NE(std::const_pointer_cast<LumitraHost::TDiscSet>(Other->DiscSet())->Atlas().cacheKey(), Key);
+    const auto Atlas = Shared->Atlas(3, 5);
+    EXPECT_EQ(std::const_pointer_cast<LumitraHost::TDiscSet>(V.Clock->DiscSet())->Atlas(3, 5), Atlas);
+    EXPECT_NE(std::const_pointer_cast<LumitraHost::TDiscSet>(Other->DiscSet())->Atlas(3, 5), Atlas);
     Shared.reset();
 
     // Clocks of a colour of their own, made and destroyed, take their sets
     // (and their textures) with them.
     const int Before = LumitraHost::TDiscSet::LiveSets();
+    const int Textures = LumitraQuick::LiveDiscTextures();
+    // Two sets drawn in the window: one texture each where the dots are a
+    // geometry.
+    EXPECT_EQ(Textures, V.View->rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? 0 : 2);
     for (int Cycle = 0; Cycle < 40; ++Cycle) {
         SCOPED_TRACE(Cycle);
         TLumitraClockItem *Item = Add("#000000", 0);
@@ -504,6 +583,7 @@ TEST(QuickClock, SharesPreparedDiscsWithClocksOfTheSameColours)
         // The node goes at the window's next sync.
         ASSERT_TRUE(NextFrame(V.Clock));
         ASSERT_TRUE(QTest::qWaitFor([&] { return LumitraHost::TDiscSet::LiveSets() == Before; }, 2000));
+        ASSERT_EQ(LumitraQuick::LiveDiscTextures(), Textures);
     }
 }
 
