@@ -33,9 +33,9 @@ inline constexpr int DiscMaxScale = 4;
 // (1 to 4 device pixels per logical pixel). Every diameter from 3 to 16 has a
 // band image of its own, rasterised at its first use; band d holds one cell
 // of Scale x d device pixels per colour, side by side. A front that draws
-// the discs from one texture takes the diameters it needs as one atlas image,
-// copied from the bands. Sets are shared: take one with Acquire. A set may be used from
-// several threads.
+// the discs from one texture takes the diameters it needs as one atlas
+// image, copied from the bands. Sets are shared: take one with Acquire. A set
+// may be used from several threads.
 class LUMITRA_EXPORT TDiscSet
 {
 public:
