@@ -366,6 +366,34 @@ TEST(PartialRepaint, NewSpinRateRepaintsTheWholeClock)
     }
 }
 
+// Models far larger than any screen (dots whose coordinates wrap around):
+// the area stays a defined part of the control and every frame is whole.
+TEST(PartialRepaint, ExtremeModelsKeepADefinedArea)
+{
+    const struct
+    {
+        int Radius, PixDistance, Distance;
+    } Cases[] = {
+        {1 << 30, 24, 15000}, {24, 1 << 27, 15000}, {2000000, 40, 1}, {INT_MAX, INT_MAX, INT_MAX},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Radius << " " << C.PixDistance << " " << C.Distance);
+        TTestClock Clock;
+        Clock.SetClockRadius(C.Radius);
+        Clock.SetPixDistance(C.PixDistance);
+        Clock.SetClockDistance(C.Distance);
+        Clock.SetRotX(7.0);
+        Clock.SetRotY(11.0);
+        Clock.resize(200, 150);
+        for (int F = 0; F < 20; ++F) {
+            const QRect Area = Clock.Area();
+            EXPECT_TRUE(Clock.rect().contains(Area) || Area.isEmpty()) << "frame " << F;
+            QImage Image = Render(Clock, 1.0);
+            Clock.render(&Image, Area.topLeft(), QRegion(Area), QWidget::DrawWindowBackground);
+        }
+    }
+}
+
 TEST(PartialRepaint, WholeControlWithAPictureOrATranslucentBackground)
 {
     TTestClock Clock;
