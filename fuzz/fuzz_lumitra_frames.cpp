@@ -1,12 +1,16 @@
 // Drives arbitrary property values, control sizes and clock times through
 // frames of a real clock: engine frames drawn onto a small image whatever the
-// control's size, and whole paints of the control.
+// control's size, whole paints of the control, and partial repaints of the
+// area a worker's request covers, which must hold every dot drawn.
 #include "Lumitra.h"
+#include "LumitraProbe.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <limits>
 
@@ -51,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     QImage Paint(96, 80, QImage::Format_ARGB32_Premultiplied);
 
     for (int Step = 0; Step < 48 && In.remaining_bytes() > 0; ++Step) {
-        switch (In.ConsumeIntegralInRange(0, 20)) {
+        switch (In.ConsumeIntegralInRange(0, 21)) {
         case 0: Clock.SetClockStyle(TLumitra::TClockStyle(In.ConsumeIntegralInRange(0, 1))); break;
         case 1: Clock.SetClockHourStyle(TLumitra::THourStyle(In.ConsumeIntegralInRange(0, 1))); break;
         case 2: Clock.SetPixDistance(AnyInt(In)); break;
@@ -88,6 +92,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
             Clock.SetImageSourcePointX(AnyInt(In));
             Clock.SetImageSourcePointY(AnyInt(In));
             break;
+        case 21: {
+            // A repaint as a worker asks for it: only the area is painted,
+            // and no dot of that frame may fall outside it.
+            if (Clock.width() > 4000 || Clock.height() > 4000)
+                break;
+            const QRect Area = TLumitraProbe(Clock).RepaintArea();
+            QRect Outside;
+            Clock.Canvas()->SetEllipseObserver([&](int X1, int Y1, int X2, int Y2, LumitraHost::TColor) {
+                const QRect Dot = LumitraHost::RectFromEdges(X1, Y1, X2, Y2).intersected(Clock.rect());
+                if (!Dot.isEmpty() && !Area.contains(Dot))
+                    Outside |= Dot;
+            });
+            QImage Part(Clock.size().boundedTo(QSize(4000, 4000)), QImage::Format_ARGB32_Premultiplied);
+            Clock.render(&Part, QPoint(), QRegion(Area), QWidget::DrawWindowBackground);
+            Clock.Canvas()->SetEllipseObserver(nullptr);
+            if (!Outside.isEmpty()) {
+                std::fprintf(stderr, "a dot at (%d, %d, %d x %d) lies outside the repaint area (%d, %d, %d x %d)\n",
+                             Outside.x(), Outside.y(), Outside.width(), Outside.height(), Area.x(), Area.y(),
+                             Area.width(), Area.height());
+                std::abort();
+            }
+            break;
+        }
         }
     }
     Clock.RenderTo(&Paint);
