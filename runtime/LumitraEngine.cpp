@@ -382,19 +382,11 @@ void TLumitraEngine::CalculateClockTimeDots(TDateTime Time)
         FillDotLines();
     }
 
-    AdvanceAngle(FAngleY, FStepY);
-    AdvanceAngle(FAngleX, FStepX);
-    AdvanceAngle(FAngleZ, FStepZ);
-
+    TurnAngles(FAngleX, FAngleY, FAngleZ);
     int K[9];
     Rotation(FAngleX, FAngleY, FAngleZ, K);
-
-    for (int I = 0; I < FDotCount; ++I) {
-        const int X = FDotX[I], Y = FDotY[I], Z = FDotZ[I];
-        FViewX[I] = Dot3(X, Y, Z, K[0], K[1], K[2]);
-        FViewY[I] = Dot3(X, Y, Z, K[3], K[4], K[5]);
-        FViewZ[I] = I32::Add(Dot3(X, Y, Z, K[6], K[7], K[8]), FClockDistance);
-    }
+    for (int I = 0; I < FDotCount; ++I)
+        ViewOf(K, I, FViewX[I], FViewY[I], FViewZ[I]);
 
     SortDrawOrder();
 }
@@ -439,6 +431,13 @@ void TLumitraEngine::SortDrawOrder()
     }
 }
 
+void TLumitraEngine::TurnAngles(int &AngleX, int &AngleY, int &AngleZ) const
+{
+    AdvanceAngle(AngleY, FStepY);
+    AdvanceAngle(AngleX, FStepX);
+    AdvanceAngle(AngleZ, FStepZ);
+}
+
 void TLumitraEngine::Rotation(int AngleX, int AngleY, int AngleZ, int (&K)[9]) const
 {
     const int Ax = I32::Sar(AngleX, 8), Ay = I32::Sar(AngleY, 8), Az = I32::Sar(AngleZ, 8);
@@ -454,6 +453,22 @@ void TLumitraEngine::Rotation(int AngleX, int AngleY, int AngleZ, int (&K)[9]) c
     K[6] = (SinY * CosX) >> 8;
     K[7] = -SinX;
     K[8] = (CosY * CosX) >> 8;
+}
+
+void TLumitraEngine::ViewOf(const int (&K)[9], int I, int &X, int &Y, int &Z) const
+{
+    const int Mx = FDotX[I], My = FDotY[I], Mz = FDotZ[I];
+    X = Dot3(Mx, My, Mz, K[0], K[1], K[2]);
+    Y = Dot3(Mx, My, Mz, K[3], K[4], K[5]);
+    Z = I32::Add(Dot3(Mx, My, Mz, K[6], K[7], K[8]), FClockDistance);
+}
+
+void TLumitraEngine::TBounds::Add(int SquareLeft, int SquareTop, int SquareRight, int SquareBottom)
+{
+    Left = std::min(Left, SquareLeft);
+    Top = std::min(Top, SquareTop);
+    Right = std::max(Right, SquareRight);
+    Bottom = std::max(Bottom, SquareBottom);
 }
 
 bool TLumitraEngine::DotSquare(int X, int Y, int Z, int Cx, int Cy, int &Left, int &Top, int &Side) const
@@ -473,7 +488,7 @@ bool TLumitraEngine::DotSquare(int X, int Y, int Z, int Cx, int Cy, int &Left, i
 void TLumitraEngine::DrawClockDots(TCanvas &C, int Width, int Height)
 {
     const int Cx = Width / 2, Cy = Height / 2;
-    int MinX = INT_MAX, MinY = INT_MAX, MaxX = INT_MIN, MaxY = INT_MIN;
+    FDrawn = TBounds();
     for (int I = 0; I < FDotCount; ++I) {
         const int K = FDrawOrder[I];
         const int Z = FViewZ[K];
@@ -485,29 +500,18 @@ void TLumitraEngine::DrawClockDots(TCanvas &C, int Width, int Height)
         C.Pen().SetColor(C.Brush().Color());
         const int Right = I32::Add(Left, D), Bottom = I32::Add(Top, D);
         C.Ellipse(Left, Top, Right, Bottom, Index);
-        MinX = std::min(MinX, Left);
-        MinY = std::min(MinY, Top);
-        MaxX = std::max(MaxX, Right);
-        MaxY = std::max(MaxY, Bottom);
+        FDrawn.Add(Left, Top, Right, Bottom);
     }
-    if (MinX > MaxX) {
-        FDrawnLeft = FDrawnTop = FDrawnRight = FDrawnBottom = 0;
-        return;
-    }
-    FDrawnLeft = MinX;
-    FDrawnTop = MinY;
-    FDrawnRight = MaxX;
-    FDrawnBottom = MaxY;
 }
 
 bool TLumitraEngine::DrawnDotBounds(int &Left, int &Top, int &Right, int &Bottom) const
 {
-    if (FDrawnLeft >= FDrawnRight)
+    if (FDrawn.Left >= FDrawn.Right)
         return false;
-    Left = FDrawnLeft;
-    Top = FDrawnTop;
-    Right = FDrawnRight;
-    Bottom = FDrawnBottom;
+    Left = FDrawn.Left;
+    Top = FDrawn.Top;
+    Right = FDrawn.Right;
+    Bottom = FDrawn.Bottom;
     return true;
 }
 
@@ -519,30 +523,23 @@ bool TLumitraEngine::NextDotBounds(TDateTime Time, int Width, int Height, int &L
         return false;
     // The model stays; only the angles turn one step, as the frame will.
     int AngleX = FAngleX, AngleY = FAngleY, AngleZ = FAngleZ;
-    AdvanceAngle(AngleY, FStepY);
-    AdvanceAngle(AngleX, FStepX);
-    AdvanceAngle(AngleZ, FStepZ);
+    TurnAngles(AngleX, AngleY, AngleZ);
     int K[9];
     Rotation(AngleX, AngleY, AngleZ, K);
     const int Cx = Width / 2, Cy = Height / 2;
-    int MinX = INT_MAX, MinY = INT_MAX, MaxX = INT_MIN, MaxY = INT_MIN;
+    TBounds Next;
     for (int I = 0; I < FDotCount; ++I) {
-        const int X = FDotX[I], Y = FDotY[I], Z = FDotZ[I];
-        int L, T, D;
-        if (!DotSquare(Dot3(X, Y, Z, K[0], K[1], K[2]), Dot3(X, Y, Z, K[3], K[4], K[5]),
-                       I32::Add(Dot3(X, Y, Z, K[6], K[7], K[8]), FClockDistance), Cx, Cy, L, T, D))
-            continue;
-        MinX = std::min(MinX, L);
-        MinY = std::min(MinY, T);
-        MaxX = std::max(MaxX, I32::Add(L, D));
-        MaxY = std::max(MaxY, I32::Add(T, D));
+        int X, Y, Z, L, T, D;
+        ViewOf(K, I, X, Y, Z);
+        if (DotSquare(X, Y, Z, Cx, Cy, L, T, D))
+            Next.Add(L, T, I32::Add(L, D), I32::Add(T, D));
     }
-    if (MinX > MaxX)
+    if (Next.Empty())
         return false;
-    Left = MinX;
-    Top = MinY;
-    Right = MaxX;
-    Bottom = MaxY;
+    Left = Next.Left;
+    Top = Next.Top;
+    Right = Next.Right;
+    Bottom = Next.Bottom;
     return true;
 }
 

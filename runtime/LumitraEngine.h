@@ -12,6 +12,7 @@
 #include "TColor.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 
 class TLumitraProbe;
@@ -140,9 +141,12 @@ private:
     void SortDrawOrder();
     void DrawClockDots(LumitraHost::TCanvas &Canvas, int Width, int Height);
     void BuildSinTable();
+    // Angles turned one step at the current spin rates, as every frame does.
+    void TurnAngles(int &AngleX, int &AngleY, int &AngleZ) const;
     // The nine coefficients of the view rotation at the given angles (in
-    // 1/256 degree).
+    // 1/256 degree), and the view position of model dot I under them.
     void Rotation(int AngleX, int AngleY, int AngleZ, int (&K)[9]) const;
+    void ViewOf(const int (&K)[9], int I, int &X, int &Y, int &Z) const;
     // Where the dot at view position (X, Y, Z) is drawn around (Cx, Cy):
     // its square's left, top and side; false for a dot at or behind the
     // viewer, which is not drawn.
@@ -193,12 +197,18 @@ private:
     // The background the ramp fades toward, as last given to SetColor.
     TColor FBackground = LumitraHost::MakeTColor(0);
     unsigned FRampRevision = 0;
-    // The bounds of the dots of the last frame drawn (edges; none drawn when
-    // FDrawnLeft >= FDrawnRight).
-    int FDrawnLeft = 0;
-    int FDrawnTop = 0;
-    int FDrawnRight = 0;
-    int FDrawnBottom = 0;
+    // The edges of a set of dot squares, grown square by square.
+    struct TBounds
+    {
+        int Left = INT_MAX;
+        int Top = INT_MAX;
+        int Right = INT_MIN;
+        int Bottom = INT_MIN;
+        void Add(int SquareLeft, int SquareTop, int SquareRight, int SquareBottom);
+        bool Empty() const { return Left > Right; }
+    };
+    // The dots of the last frame drawn.
+    TBounds FDrawn;
 
     // The time the dot model was last built from, and whether a setter has
     // changed its layout since; a frame rebuilds the model when either says
