@@ -88,9 +88,8 @@ public:
             std::lock_guard Lock(FMutex);
             std::erase(FQueue, Channel);
         }
-        std::replace(FTaking.begin(), FTaking.end(), Channel, static_cast<TEventFdChannel *>(nullptr));
-        for (TNested *N = FNested; N; N = N->Outer)
-            std::replace(N->List.begin(), N->List.end(), Channel, static_cast<TEventFdChannel *>(nullptr));
+        for (TPass *P = FPasses; P; P = P->Outer)
+            std::replace(P->List->begin(), P->List->end(), Channel, static_cast<TEventFdChannel *>(nullptr));
         --FChannels;
     }
 
@@ -122,16 +121,18 @@ private:
     std::mutex FMutex;
     std::vector<TEventFdChannel *> FQueue;
     bool FSignalled = false;
-    // The requests being taken, on the owning thread only; a channel that
-    // goes meanwhile is blanked out.
+    // The requests being taken by the outermost pass, on the owning thread
+    // only, kept with room for every channel.
     std::vector<TEventFdChannel *> FTaking;
-    bool FDraining = false;
-    struct TNested
+    // The passes under way, innermost first (an event loop run inside a take
+    // starts one within another); a channel that goes meanwhile is blanked
+    // out of each.
+    struct TPass
     {
-        std::vector<TEventFdChannel *> List;
-        TNested *Outer;
+        std::vector<TEventFdChannel *> *List;
+        TPass *Outer;
     };
-    TNested *FNested = nullptr;
+    TPass *FPasses = nullptr;
 };
 
 class TEventFdChannel final : public TWakeChannel
@@ -177,24 +178,11 @@ void TWakeHub::Drain()
 
 void TWakeHub::TakeQueued()
 {
-    if (FDraining) {
-        // Reached from an event loop run inside a take: what has come since
-        // is taken from a list of its own.
-        TNested Nested{{}, FNested};
-        {
-            std::lock_guard Lock(FMutex);
-            Nested.List.swap(FQueue);
-            FQueue.reserve(FChannels);
-            FSignalled = false;
-        }
-        FNested = &Nested;
-        for (std::size_t I = 0; I < Nested.List.size(); ++I) {
-            if (TEventFdChannel *Channel = Nested.List[I])
-                Channel->Take();
-        }
-        FNested = Nested.Outer;
-        return;
-    }
+    // A pass reached from an event loop run inside a take takes what has
+    // come since from a list of its own, at once.
+    std::vector<TEventFdChannel *> Inner;
+    const bool Outermost = !FPasses;
+    std::vector<TEventFdChannel *> &List = Outermost ? FTaking : Inner;
     // Workers of one frame period wake together but reach the processor
     // one after another, and the GUI thread would wake for each of them.
     // When more than one request came at once, the ones after it wait for a
@@ -203,8 +191,10 @@ void TWakeHub::TakeQueued()
     bool Quiet;
     {
         std::lock_guard Lock(FMutex);
-        FTaking.swap(FQueue);
-        Quiet = FTaking.size() > 1;
+        List.swap(FQueue);
+        if (!Outermost)
+            FQueue.reserve(FChannels);
+        Quiet = Outermost && List.size() > 1;
         FSignalled = Quiet;
     }
     if (Quiet)
@@ -213,13 +203,14 @@ void TWakeHub::TakeQueued()
     // waits for the next pass, so back-to-back frames cannot starve the
     // event loop. Indexes, not iterators: a channel going during a take
     // blanks its entry in place.
-    FDraining = true;
-    for (std::size_t I = 0; I < FTaking.size(); ++I) {
-        if (TEventFdChannel *Channel = FTaking[I])
+    TPass Pass{&List, FPasses};
+    FPasses = &Pass;
+    for (std::size_t I = 0; I < List.size(); ++I) {
+        if (TEventFdChannel *Channel = List[I])
             Channel->Take();
     }
-    FTaking.clear();
-    FDraining = false;
+    FPasses = Pass.Outer;
+    List.clear();
 }
 
 // Nice offsets from the creating thread's level; tpIdle uses the idle
