@@ -226,31 +226,55 @@ struct TOptions
     int Priority = 0;
 };
 
+// One widget of a kind, 128 x 128; a clock at the run's rate and priority.
+QWidget *MakeWidget(TKind Kind, const TOptions &O)
+{
+    QWidget *W = nullptr;
+    if (Kind == kLumitra) {
+        auto *C = new TLumitra;
+        C->SetFramesPerSecond(O.Fps);
+        C->SetPriority(LumitraHost::TThreadPriority(O.Priority));
+        W = C;
+    } else if (Kind == kEmpty) {
+        W = new TEmpty;
+    } else {
+        auto *L = new QLCDNumber(8);
+        L->setSegmentStyle(QLCDNumber::Flat);
+        W = L;
+    }
+    W->setFixedSize(128, 128);
+    return W;
+}
+
+// A frame of the widgets a QTimer drives. A QLCDNumber repaints only when
+// its text changes: every frame is asked for, as the clocks draw every frame.
+void Tick(const std::vector<QWidget *> &Widgets)
+{
+    const QString Now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    for (QWidget *W : Widgets) {
+        if (auto *Lcd = qobject_cast<QLCDNumber *>(W))
+            Lcd->display(Now);
+        W->update();
+    }
+}
+
 // Each kind once, animated for a moment and unmeasured, so that the first
 // kind measured does not pay alone for what the first paint of any widget
 // sets up (the backing store's machinery, the paint engine, fonts).
-void WarmUp(int Fps)
+void WarmUp(const TOptions &O)
 {
     QWidget Window;
     auto *Grid = new QGridLayout(&Window);
-    auto *Clock = new TLumitra;
-    Clock->SetFramesPerSecond(Fps);
-    auto *Lcd = new QLCDNumber(8);
-    Lcd->setSegmentStyle(QLCDNumber::Flat);
-    QWidget *const Widgets[] = {Clock, new TEmpty, Lcd};
-    for (QWidget *W : Widgets) {
-        W->setFixedSize(128, 128);
-        Grid->addWidget(W);
+    std::vector<QWidget *> Widgets;
+    for (TKind Kind : {kLumitra, kEmpty, kLcd}) {
+        Widgets.push_back(MakeWidget(Kind, O));
+        Grid->addWidget(Widgets.back());
     }
     QTimer Timer;
-    QObject::connect(&Timer, &QTimer::timeout, [&] {
-        Lcd->display(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-        for (QWidget *W : Widgets)
-            W->update();
-    });
+    QObject::connect(&Timer, &QTimer::timeout, [&] { Tick(Widgets); });
     Window.show();
-    Clock->SetActive(true);
-    Timer.start(std::max(1000 / Fps, 1));
+    static_cast<TLumitra *>(Widgets.front())->SetActive(true);
+    Timer.start(std::max(1000 / O.Fps, 1));
     Run(0.5);
 }
 
@@ -279,37 +303,16 @@ void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
         std::vector<TLumitra *> Clocks;
         std::vector<QWidget *> Widgets;
         for (int I = 0; I < N; ++I) {
-            QWidget *W = nullptr;
-            if (Kind == kLumitra) {
-                auto *C = new TLumitra;
-                C->SetFramesPerSecond(O.Fps);
-                C->SetPriority(LumitraHost::TThreadPriority(O.Priority));
-                Clocks.push_back(C);
-                W = C;
-            } else if (Kind == kEmpty) {
-                W = new TEmpty;
-            } else {
-                auto *L = new QLCDNumber(8);
-                L->setSegmentStyle(QLCDNumber::Flat);
-                W = L;
-            }
-            W->setFixedSize(128, 128);
+            QWidget *W = MakeWidget(Kind, O);
+            if (Kind == kLumitra)
+                Clocks.push_back(static_cast<TLumitra *>(W));
             W->installEventFilter(&Counter);
             Grid->addWidget(W, I / Columns, I % Columns);
             Widgets.push_back(W);
         }
         QTimer Timer;
         Timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&Timer, &QTimer::timeout, [&] {
-            const QString Now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-            for (QWidget *W : Widgets) {
-                // A QLCDNumber repaints only when its text changes: every
-                // frame is asked for, as the clocks draw every frame.
-                if (Kind == kLcd)
-                    static_cast<QLCDNumber *>(W)->display(Now);
-                W->update();
-            }
-        });
+        QObject::connect(&Timer, &QTimer::timeout, [&] { Tick(Widgets); });
         Window.show();
         const auto Phase = [&](const char *Name, bool Full) {
             Run(1);
@@ -457,7 +460,7 @@ int main(int argc, char **argv)
                 qPrintable(QGuiApplication::platformName()), qApp->devicePixelRatio(), O.Seconds, O.Fps,
                 QMetaEnum::fromType<LumitraHost::TThreadPriority>().valueToKey(O.Priority),
                 int(std::thread::hardware_concurrency()), XStat.isEmpty() ? "" : ", X server found");
-    WarmUp(O.Fps);
+    WarmUp(O);
     for (int N : O.Counts) {
         std::printf("%d widget%s of each kind\n", N, N == 1 ? "" : "s");
         for (TKind Kind : {kLumitra, kEmpty, kLcd})
