@@ -5,6 +5,7 @@
 // processor time and memory. Everything is measured from outside the clock:
 // paint events through an event filter, the workers through /proc.
 #include "Lumitra.h"
+#include "LumitraCommandLine.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
@@ -22,10 +23,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -359,17 +358,6 @@ void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
     malloc_trim(0);
 }
 
-bool ParseInt(const char *Text, int Min, int Max, int &Out)
-{
-    char *End = nullptr;
-    errno = 0;
-    const long V = std::strtol(Text, &End, 10);
-    if (errno || End == Text || *End || V < Min || V > Max)
-        return false;
-    Out = int(V);
-    return true;
-}
-
 int Fail(const std::string &Message)
 {
     std::fprintf(stderr, "lumitra-clock-load: %s (see --help)\n", Message.c_str());
@@ -420,19 +408,19 @@ int main(int argc, char **argv)
             while (Pos <= List.size()) {
                 const size_t Comma = std::min(List.find(',', Pos), List.size());
                 int N = 0;
-                if (!ParseInt(List.substr(Pos, Comma - Pos).c_str(), 1, 400, N))
+                if (!LumitraCommandLine::ParseNumber(List.substr(Pos, Comma - Pos).c_str(), 1, 400, N))
                     return Fail("--clocks wants numbers from 1 to 400, got '" + List + "'");
                 O.Counts.push_back(N);
                 Pos = Comma + 1;
             }
         } else if (Arg == "--seconds" && HasValue) {
-            if (!ParseInt(argv[++I], 1, 600, O.Seconds))
+            if (!LumitraCommandLine::ParseNumber(argv[++I], 1, 600, O.Seconds))
                 return Fail(std::string("--seconds wants 1 to 600, got '") + argv[I] + "'");
         } else if (Arg == "--fps" && HasValue) {
-            if (!ParseInt(argv[++I], 1, 1000000, O.Fps))
+            if (!LumitraCommandLine::ParseNumber(argv[++I], 1, 1000000, O.Fps))
                 return Fail(std::string("--fps wants 1 to 1000000, got '") + argv[I] + "'");
         } else if (Arg == "--priority" && HasValue) {
-            if (!ParseInt(argv[++I], 0, LumitraHost::ThreadPriorityCount - 1, O.Priority))
+            if (!LumitraCommandLine::ParseNumber(argv[++I], 0, LumitraHost::ThreadPriorityCount - 1, O.Priority))
                 return Fail(std::string("--priority wants 0 to 6, got '") + argv[I] + "'");
         } else {
             return Fail("unknown or incomplete argument '" + Arg + "'");

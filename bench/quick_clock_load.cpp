@@ -5,6 +5,7 @@
 #include "DateUtils.h"
 #include "Lumitra.h"
 #include "LumitraClockItem.h"
+#include "LumitraCommandLine.h"
 #include "LumitraEngine.h"
 #include "TCanvas.h"
 #include "TDiscCache.h"
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,12 +216,10 @@ TResult RunWidget(int N, int Size, double Seconds, int Fps)
 
 int ParseInt(const char *Text, int Min, int Max, const char *What)
 {
-    char *End = nullptr;
-    errno = 0;
-    const long V = std::strtol(Text, &End, 10);
-    if (errno != 0 || End == Text || *End != '\0' || V < Min || V > Max)
+    int V = 0;
+    if (!LumitraCommandLine::ParseNumber(Text, Min, Max, V))
         Fail(std::string("bad value '") + Text + "' for " + What);
-    return int(V);
+    return V;
 }
 
 } // namespace

@@ -4,16 +4,15 @@
 // thread. Ends with checks that every worker is quiet once inactive and
 // reports the level it really runs at.
 #include "ClockThread.h"
+#include "LumitraCommandLine.h"
 #include "LumitraProbe.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -46,19 +45,6 @@ int Fail(const std::string &Message)
     return 2;
 }
 
-bool ParseNumber(const char *Text, unsigned long Min, unsigned long Max, unsigned long &Out)
-{
-    char *End = nullptr;
-    errno = 0;
-    if (*Text == '-')
-        return false;
-    const unsigned long V = std::strtoul(Text, &End, 10);
-    if (errno || End == Text || *End || V < Min || V > Max)
-        return false;
-    Out = V;
-    return true;
-}
-
 bool LevelIsReal(const LumitraHost::TThread &T, LumitraHost::TThreadPriority Level)
 {
     const auto S = T.Scheduling();
@@ -86,13 +72,13 @@ int main(int argc, char **argv)
             std::fputs(Usage, stdout);
             return 0;
         } else if (Arg == "--seconds" && HasValue) {
-            if (!ParseNumber(argv[++I], 1, 86400, Seconds))
+            if (!LumitraCommandLine::ParseNumber(argv[++I], 1, 86400, Seconds))
                 return Fail(std::string("--seconds wants 1 to 86400, got '") + argv[I] + "'");
         } else if (Arg == "--seed" && HasValue) {
-            if (!ParseNumber(argv[++I], 0, 0xFFFFFFFFul, Seed))
+            if (!LumitraCommandLine::ParseNumber(argv[++I], 0, 0xFFFFFFFFul, Seed))
                 return Fail(std::string("--seed wants 0 to 4294967295, got '") + argv[I] + "'");
         } else if (Arg == "--clocks" && HasValue) {
-            if (!ParseNumber(argv[++I], 1, 400, Clocks))
+            if (!LumitraCommandLine::ParseNumber(argv[++I], 1, 400, Clocks))
                 return Fail(std::string("--clocks wants 1 to 400, got '") + argv[I] + "'");
         } else {
             return Fail("unknown or incomplete argument '" + Arg + "'");

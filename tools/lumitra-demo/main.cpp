@@ -3,6 +3,7 @@
 // achieves. Without a display it says how to get one and writes a picture of
 // the clock instead.
 #include "Lumitra.h"
+#include "LumitraCommandLine.h"
 #include "LumitraEngine.h"
 
 #include <QtCore/QDir>
@@ -455,11 +456,8 @@ int main(int argc, char **argv)
         } else if (Arg == "--output" && I + 1 < argc) {
             Output = QString::fromLocal8Bit(argv[++I]);
         } else if (Arg == "--quit-after" && I + 1 < argc) {
-            char *End = nullptr;
-            const long V = std::strtol(argv[++I], &End, 10);
-            if (End == argv[I] || *End || V < 1 || V > 86400)
+            if (!LumitraCommandLine::ParseNumber(argv[++I], 1, 86400, QuitAfter))
                 return Fail(std::string("--quit-after wants 1 to 86400 seconds, got '") + argv[I] + "'");
-            QuitAfter = int(V);
         } else {
             return Fail("unknown or incomplete argument '" + Arg + "'");
         }
