@@ -4,6 +4,7 @@
 
 #include <QtCore/QDateTime>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -61,25 +62,48 @@ TLumitraTimeSampler::TDateTime TLumitraTimeSampler::At(qint64 EpochMs)
     return double(Day + UnixEpochDay) + double(Ms) / double(LumitraHost::MSecsPerDay);
 }
 
+TLumitraFrameTime::~TLumitraFrameTime()
+{
+    if (FDestroyed)
+        *FDestroyed = true;
+}
+
 void TLumitraFrameTime::SetSource(TSource Source)
 {
-    FSource = std::move(Source);
+    FSource = Source ? std::make_shared<const TSource>(std::move(Source)) : nullptr;
     FFailed = false;
 }
 
-TLumitraFrameTime::TDateTime TLumitraFrameTime::Sample()
+TLumitraFrameTime::TDateTime TLumitraFrameTime::Sample(bool *Gone)
 {
     if (!FSource) {
         FTime = FSampler.Now();
         return FTime;
     }
+    // Held here: the source may replace itself, or destroy this object.
+    const std::shared_ptr<const TSource> Source = FSource;
+    bool Destroyed = false;
+    bool *const Outer = std::exchange(FDestroyed, &Destroyed);
+    TDateTime Time = FTime;
+    bool Threw = false;
     try {
-        FTime = FSource();
+        Time = (*Source)();
     } catch (...) {
-        if (!FFailed) {
-            FFailed = true;
-            qWarning("%s: the time source threw; the clock keeps the last time it gave", FWho);
-        }
+        Threw = true;
+    }
+    if (Destroyed) {
+        if (Outer)
+            *Outer = true;
+        if (Gone)
+            *Gone = true;
+        return Time;
+    }
+    FDestroyed = Outer;
+    if (!Threw)
+        FTime = Time;
+    else if (!FFailed) {
+        FFailed = true;
+        qWarning("%s: the time source threw; the clock keeps the last time it gave", FWho);
     }
     return FTime;
 }

@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
 #include <functional>
+#include <memory>
 
 // Samples the wall-clock time of one time zone as a day count (days since
 // 1899-12-30, the time of day as the fraction). The zone's offset from UTC is
@@ -55,6 +56,11 @@ private:
 // source that throws leaves the last time it gave: no exception may leave a
 // paint or a scene-graph frame. The first failure of each source is logged,
 // naming Who.
+//
+// A source is user code and may do anything: replace itself, run an event
+// loop, destroy the clock that owns this object. The source runs from a
+// reference of its own, so replacing it never destroys it mid-call, and
+// Sample tells its caller when the owner went during the call.
 class LUMITRA_EXPORT TLumitraFrameTime
 {
 public:
@@ -62,6 +68,9 @@ public:
     using TSource = std::function<TDateTime()>;
 
     explicit TLumitraFrameTime(const char *Who) : FWho(Who) {}
+    ~TLumitraFrameTime();
+    TLumitraFrameTime(const TLumitraFrameTime &) = delete;
+    TLumitraFrameTime &operator=(const TLumitraFrameTime &) = delete;
 
     void SetSource(TSource Source);
     bool HasSource() const { return bool(FSource); }
@@ -69,17 +78,22 @@ public:
     const TLumitraTimeSampler &Sampler() const { return FSampler; }
 
     // Takes a new sample; the time of the last good one when the source
-    // throws.
-    TDateTime Sample();
+    // throws. When this object was destroyed while the source ran, *Gone
+    // becomes true, the time it gave is returned, and the caller must touch
+    // nothing of the owner any more.
+    TDateTime Sample(bool *Gone = nullptr);
     // The last sample, without taking a new one.
     TDateTime Last() const { return FTime; }
 
 private:
     const char *const FWho;
-    TSource FSource;
+    std::shared_ptr<const TSource> FSource;
     TLumitraTimeSampler FSampler;
     TDateTime FTime = 0.0;
     bool FFailed = false;
+    // The flag of the innermost Sample in progress, set by the destructor;
+    // each Sample passes it on to the one it runs inside.
+    bool *FDestroyed = nullptr;
 };
 
 // The time a clock shows as text: "10:08:30" in 24-hour time, "10:08:30 PM"
