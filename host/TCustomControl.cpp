@@ -4,6 +4,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtWidgets/QGraphicsProxyWidget>
+#include <QtCore/QPointer>
+#include <QtGui/QBackingStore>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 
@@ -90,7 +93,16 @@ void TCustomControl::Repaint()
 
 void TCustomControl::RenderTo(QPaintDevice *Target, const QPoint &Offset)
 {
-    render(Target, Offset, QRegion(), QWidget::DrawWindowBackground);
+    const QPointer<TCustomControl> Alive(this);
+    try {
+        BeforeRender();
+    } catch (const std::exception &E) {
+        qWarning("TCustomControl: a render failed: %s", E.what());
+    } catch (...) {
+        qWarning("TCustomControl: a render failed");
+    }
+    if (Alive)
+        render(Target, Offset, QRegion(), QWidget::DrawWindowBackground);
 }
 
 void TCustomControl::WndProc(TMessage &Message)
@@ -127,6 +139,27 @@ void TCustomControl::UpdateOpaque()
 
 void TCustomControl::paintEvent(QPaintEvent *Event)
 {
+    // Widgets paint through a redirection: to the backing store on screen,
+    // to the target of a grab or render() otherwise.
+    QWidget *Window = window();
+    QBackingStore *Store = Window->backingStore();
+    FPaintOnScreen =
+        Window->graphicsProxyWidget() != nullptr || (Store && redirected(nullptr) == Store->paintDevice());
+    // No exception may cross Qt's event handling: it would end the
+    // application, or leave the target's painter open for good.
+    const auto Guarded = [](void (TCustomControl::*Step)(), TCustomControl *Self) {
+        try {
+            (Self->*Step)();
+        } catch (const std::exception &E) {
+            qWarning("TCustomControl: a paint failed: %s", E.what());
+        } catch (...) {
+            qWarning("TCustomControl: a paint failed");
+        }
+    };
+    const QPointer<TCustomControl> Alive(this);
+    Guarded(&TCustomControl::BeforePaint, this);
+    if (!Alive)
+        return;
     QPainter Painter(this);
     if (testAttribute(Qt::WA_OpaquePaintEvent))
         Painter.fillRect(rect(), palette().brush(backgroundRole()));
@@ -136,21 +169,15 @@ void TCustomControl::paintEvent(QPaintEvent *Event)
     {
         TCanvas &C;
         QRect &Painted;
+        bool &OnScreen;
         ~Unbind()
         {
             C.SetPainter(nullptr);
             Painted = QRect();
+            OnScreen = false;
         }
-    } Guard{*FCanvas, FPaintedRect};
-    // No exception may cross Qt's event handling: it would end the
-    // application, or leave the target's painter open for good.
-    try {
-        Paint();
-    } catch (const std::exception &E) {
-        qWarning("TCustomControl: a paint failed: %s", E.what());
-    } catch (...) {
-        qWarning("TCustomControl: a paint failed");
-    }
+    } Guard{*FCanvas, FPaintedRect, FPaintOnScreen};
+    Guarded(&TCustomControl::Paint, this);
 }
 
 } // namespace LumitraHost

@@ -75,9 +75,20 @@ protected:
     // Draws over a background already filled with Color; the canvas is bound
     // to the paint's painter.
     virtual void Paint() {}
+    // Before the painter is made: the place to call out to the
+    // application's code, which may destroy the control (Paint is then not
+    // called). PaintOnScreen already answers here.
+    virtual void BeforePaint() {}
+    // The same before RenderTo starts Qt's render; Paint is not called when
+    // the control went meanwhile.
+    virtual void BeforeRender() {}
     // During Paint: the rectangle the paint covers when it is one rectangle
     // (control coordinates); empty when it is not, or outside a paint.
     QRect PaintedRect() const { return FPaintedRect; }
+    // During Paint: the paint goes to the screen (the window's backing
+    // store, or the scene of a graphics proxy the control is shown in), not
+    // into a grab or another target of render().
+    bool PaintOnScreen() const { return FPaintOnScreen; }
     virtual void WndProc(TMessage &Message);
     bool event(QEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
@@ -90,6 +101,7 @@ private:
     const std::unique_ptr<TCanvas> FCanvas;
     const std::thread::id FGuiThread;
     QRect FPaintedRect;
+    bool FPaintOnScreen = false;
     // Destroyed before the widget, so a request still pending never reaches
     // it.
     const std::unique_ptr<TRepaintRequest> FRepaintRequest;

@@ -92,16 +92,15 @@ TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
     });
 }
 
-QString TLumitraPrivate::TimeText()
+QString TLumitraPrivate::TimeText() const
 {
-    const TLumitra::TDateTime Time = SampleTime();
+    const TLumitra::TDateTime Time = FShown ? FShownTime : FFrameTime.Last();
     return LumitraTimeText(HourOf(Time), MinuteOf(Time), SecondOf(Time),
                            Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime);
 }
 
-void TLumitraPrivate::AnnounceTime()
+void TLumitraPrivate::AnnounceTime(TLumitra::TDateTime Time)
 {
-    const TLumitra::TDateTime Time = FFrameTime.Last();
     // Any day count a time source gives: beyond a few million years the
     // day is clamped before it becomes an integer.
     const double Day = std::isfinite(Time) ? std::clamp(std::floor(Time), -1e9, 1e9) : 0.0;

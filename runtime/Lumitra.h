@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TLumitraProbe;
 class TLumitraPrivate;
@@ -233,6 +234,8 @@ public:
     int Cosine(int Degrees) const;
 
 protected:
+    void BeforePaint() override;
+    void BeforeRender() override;
     void Paint() override;
     void WndProc(LumitraHost::TMessage &Message) override;
     // Hidden, empty, or its window minimised: the worker asks for nothing
@@ -250,7 +253,10 @@ private:
     void UpdateShowing();
     // The part a frame asked for by the worker repaints, and the scheduling
     // of that repaint together with the other clocks of its period.
-    QRect RepaintArea();
+    std::optional<QRect> RepaintArea();
+    QRect ScheduleFrame(TDateTime Time);
+    QRect EveryDotArea() const;
+    bool RepaintRequestedFrame();
     void SpinChanged();
     void ScheduleRequestedRepaint();
     void UpdateRepaintBatch();

@@ -12,12 +12,74 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace LumitraHost;
 
+namespace {
+
+// Milliseconds on a monotonic clock, for the age of a scheduled time.
+qint64 MonotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+// The frame's time is chosen before the painter is made: a time source set
+// in code is the application's code, and runs where it can do the least
+// harm. Running clocks take it when their frame is scheduled, outside any
+// paint; RenderTo takes it before Qt's render starts. A paint with no time
+// taken for it samples here (the one call of a time source inside a paint:
+// it may do anything but destroy the clock or its window, which Qt cannot
+// survive while it paints them).
+void TLumitra::BeforePaint()
+{
+    TLumitraPrivate &P = *d;
+    P.FPaintTimeUnplanned = false;
+    bool Gone = false;
+    if (!PaintOnScreen()) {
+        // A render elsewhere leaves the scheduled time to the screen's paint.
+        if (std::exchange(P.FRenderTimeSet, false))
+            P.FPaintTime = P.FRenderTime;
+        else if (P.FTimeScheduled)
+            P.FPaintTime = P.FScheduledTime;
+        else if (const TDateTime Time = P.SampleTime(&Gone); !Gone)
+            P.FPaintTime = Time;
+        return;
+    }
+    // A repaint Qt held back for longer than a couple of frames (the last
+    // request of a clock made inactive meanwhile) shows the time of now.
+    if (std::exchange(P.FTimeScheduled, false)
+        && MonotonicMs() - P.FScheduledAt <= std::max(2 * P.Engine.FrameDelay(), 100)) {
+        P.FPaintTime = P.FScheduledTime;
+        return;
+    }
+    if (const TDateTime Time = P.SampleTime(&Gone); !Gone) {
+        P.FPaintTime = Time;
+        P.FPaintTimeUnplanned = true;
+    }
+}
+
+void TLumitra::BeforeRender()
+{
+    bool Gone = false;
+    const TDateTime Time = d->SampleTime(&Gone);
+    if (Gone)
+        return;
+    d->FRenderTime = Time;
+    d->FRenderTimeSet = true;
+}
+
 void TLumitra::Paint()
 {
+    const bool OnScreen = PaintOnScreen();
+    const TDateTime Time = d->FPaintTime;
+    const bool Unplanned = std::exchange(d->FPaintTimeUnplanned, false);
+
     TCanvas *C = Canvas();
     C->Lock();
     struct Unlock
@@ -63,8 +125,18 @@ void TLumitra::Paint()
         }
     }
     d->PrepareDiscs();
-    d->Engine.Frame(d->FrameTime(), *C, Width(), Height());
-    d->AnnounceTime();
+    d->Engine.Frame(Time, *C, Width(), Height());
+
+    if (!OnScreen) {
+        // The frame on screen is a step behind the engine now: a repaint
+        // already scheduled for it reaches wherever a frame's dots can.
+        if (d->FTimeScheduled)
+            update(EveryDotArea() | d->FDotsShown);
+        return;
+    }
+    d->FShownTime = Time;
+    d->FShown = true;
+    d->AnnounceTime(Time);
 
     // A paint that covered every dot shown before erased them; otherwise
     // they may still stand where it did not reach.
@@ -74,6 +146,10 @@ void TLumitra::Paint()
                             : QRect();
     const QRect Before = d->FDotsShown.intersected(rect());
     d->FDotsShown = Before.isEmpty() || PaintedRect().contains(Before) ? Drawn : Before | Drawn;
+    // A time other than the one the repaint was scheduled with may have
+    // moved the dots past what this paint covers.
+    if (Unplanned && !PaintedRect().contains(Drawn.intersected(rect())))
+        update(Drawn);
 }
 
 void TLumitra::WndProc(TMessage &Message)
@@ -91,25 +167,55 @@ void TLumitra::WndProc(TMessage &Message)
 // dots shown and those of the next frame, when the engine can tell where
 // they go (the model stays within its second), else the area any frame's
 // dots can reach. The time of that frame is taken now, so that the frame
-// drawn is the one the area was worked out for. A background picture, or a
-// fill Qt does for us, is repainted whole.
-QRect TLumitra::RepaintArea()
+// drawn is the one the area was worked out for, and so that the time source
+// runs outside the paint. A background picture, or a fill Qt does for us,
+// is repainted whole. Empty when the clock went while its source ran.
+std::optional<QRect> TLumitra::RepaintArea()
 {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool Gone = false;
+    const TDateTime Time = d->SampleTime(&Gone);
+    if (Gone)
+        return std::nullopt;
+    return ScheduleFrame(Time);
+}
+
+// The next paint on screen shows a frame of Time; the part of the clock it
+// must cover.
+QRect TLumitra::ScheduleFrame(TDateTime Time)
+{
+    d->FScheduledTime = Time;
+    d->FScheduledAt = MonotonicMs();
+    d->FTimeScheduled = true;
     if (d->FBackgroundImage.Graphic() || !testAttribute(Qt::WA_OpaquePaintEvent))
         return rect();
-    if (!d->FTimeScheduled) {
-        d->FScheduledTime = d->SampleTime();
-        d->FTimeScheduled = true;
-    }
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
     QRect Next;
-    if (d->Engine.NextDotBounds(d->FScheduledTime, Width(), Height(), Left, Top, Right, Bottom))
+    if (d->Engine.NextDotBounds(Time, Width(), Height(), Left, Top, Right, Bottom))
         Next = RectFromEdges(Left, Top, Right, Bottom).adjusted(-1, -1, 1, 1);
-    else if (d->Engine.DotArea(Width(), Height(), Left, Top, Right, Bottom))
-        Next = RectFromEdges(Left, Top, Right, Bottom);
     else
-        return rect();
+        Next = EveryDotArea();
     return (Next | d->FDotsShown).intersected(rect());
+}
+
+// Where the dots of any frame can reach; the whole clock where the model
+// has no bound.
+QRect TLumitra::EveryDotArea() const
+{
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    if (d->Engine.DotArea(Width(), Height(), Left, Top, Right, Bottom))
+        return RectFromEdges(Left, Top, Right, Bottom).intersected(rect());
+    return rect();
+}
+
+// Asks for the repaint of a requested frame; false when the clock went
+// while its time source ran.
+bool TLumitra::RepaintRequestedFrame()
+{
+    const std::optional<QRect> Area = RepaintArea();
+    if (!Area)
+        return false;
+    update(*Area);
+    return true;
 }
 
 // A new spin rate moves the next frame's dots elsewhere than a repaint
@@ -127,6 +233,14 @@ void TLumitra::SpinChanged()
 // that period has asked (or a quarter period has passed, for a worker that
 // is late or one that has just stopped), and the clocks are updated
 // together, so that Qt merges them into one repaint of the window.
+//
+// Updating a clock calls its time source, which may do anything: destroy
+// clocks and windows, make clocks of new periods, run an event loop in
+// which this batch is flushed again. So the clocks being updated are moved
+// to one taking list that every pass reads from the same index on (an inner
+// pass goes on where the outer stopped, and the outer then finds the rest
+// taken), a clock that goes is blanked out of it, and no group is held
+// across a call.
 class TRepaintBatch : public QObject
 {
 public:
@@ -145,11 +259,14 @@ public:
         TGroup &G = Group(Period);
         ++G.Members;
         G.Waiting.reserve(std::size_t(G.Members));
+        ++FMembers;
+        FTaking.reserve(FMembers);
     }
     void Leave(int Period)
     {
         TGroup &G = Group(Period);
         --G.Members;
+        --FMembers;
         if (!G.Waiting.empty() && int(G.Waiting.size()) >= G.Members)
             Flush(G);
     }
@@ -170,6 +287,8 @@ public:
     {
         for (TGroup &G : FGroups)
             std::erase(G.Waiting, Clock);
+        std::replace(FTaking.begin() + std::ptrdiff_t(FRead), FTaking.end(), Clock,
+                     static_cast<TLumitra *>(nullptr));
     }
 
 private:
@@ -187,7 +306,8 @@ private:
         FTimer.setTimerType(Qt::PreciseTimer);
         connect(&FTimer, &QTimer::timeout, this, [this] {
             for (TGroup &G : FGroups)
-                Flush(G);
+                MoveToTaking(G);
+            Take();
         });
     }
 
@@ -201,17 +321,34 @@ private:
         return FGroups.emplace_back(TGroup{Period, 0, {}});
     }
 
-    static void Flush(TGroup &G)
+    void MoveToTaking(TGroup &G)
     {
-        for (TLumitra *Clock : G.Waiting) {
-            Clock->d->FBatched = false;
-            Clock->update(Clock->RepaintArea());
-        }
+        FTaking.insert(FTaking.end(), G.Waiting.begin(), G.Waiting.end());
         G.Waiting.clear();
+    }
+    void Flush(TGroup &G)
+    {
+        MoveToTaking(G);
+        Take();
+    }
+    void Take()
+    {
+        while (FRead < FTaking.size()) {
+            TLumitra *Clock = FTaking[FRead++];
+            if (!Clock)
+                continue;
+            Clock->d->FBatched = false;
+            Clock->RepaintRequestedFrame();
+        }
+        FTaking.clear();
+        FRead = 0;
     }
 
     QTimer FTimer;
     std::vector<TGroup> FGroups;
+    std::size_t FMembers = 0;
+    std::vector<TLumitra *> FTaking;
+    std::size_t FRead = 0;
 };
 
 void TLumitra::ScheduleRequestedRepaint()
@@ -219,7 +356,7 @@ void TLumitra::ScheduleRequestedRepaint()
     // Frames back to back, and clocks no longer running, are not held.
     TRepaintBatch *Batch = d->FBatchPeriod > 0 ? TRepaintBatch::Instance() : nullptr;
     if (!Batch) {
-        update(RepaintArea());
+        RepaintRequestedFrame();
         return;
     }
     if (d->FBatched)
@@ -247,10 +384,8 @@ void TLumitra::UpdateRepaintBatch()
 
 void TLumitra::LeaveRepaintBatch()
 {
-    if (!d->FBatched && d->FBatchPeriod == 0)
-        return;
     TRepaintBatch *Batch = TRepaintBatch::Instance();
-    if (Batch && d->FBatched)
+    if (Batch)
         Batch->Remove(this);
     d->FBatched = false;
     if (Batch && d->FBatchPeriod > 0)

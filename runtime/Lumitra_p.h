@@ -26,19 +26,15 @@ public:
     static TLumitraPrivate *Of(TLumitra *Clock) { return Clock->d.get(); }
 
     // The time to show: the time source's, else the wall clock of the time
-    // zone. A source that throws leaves the last time it gave.
-    TLumitra::TDateTime SampleTime() { return FFrameTime.Sample(); }
-    TLumitra::TDateTime FrameTime()
-    {
-        if (!FTimeScheduled)
-            return SampleTime();
-        FTimeScheduled = false;
-        return FScheduledTime;
-    }
-    // The time the clock shows now, as a screen reader reads it.
-    QString TimeText();
+    // zone. A source that throws leaves the last time it gave. *Gone becomes
+    // true when the clock was destroyed while its source ran: the caller
+    // then touches nothing of it.
+    TLumitra::TDateTime SampleTime(bool *Gone = nullptr) { return FFrameTime.Sample(Gone); }
+    // The time of the frame on screen, as a screen reader reads it; never
+    // asks the time source.
+    QString TimeText() const;
     // Tells a screen reader of the new time, once for each minute shown.
-    void AnnounceTime();
+    void AnnounceTime(TLumitra::TDateTime Time);
     // The discs for the engine's current ramp.
     void PrepareDiscs();
 
@@ -71,9 +67,24 @@ public:
     bool FShowing = false;
     // The time of the frame whose repaint was scheduled, sampled when its
     // area was worked out, so that the frame drawn is the one the area was
-    // for; taken by the next paint.
+    // for; taken by the next paint on screen. Sampled again at each request,
+    // so a clock whose repaints Qt drops (scrolled out of view) shows a
+    // current time when it comes back; FScheduledAt (ms on a monotonic
+    // clock) ages it out where no request follows.
     TLumitra::TDateTime FScheduledTime = 0.0;
+    qint64 FScheduledAt = 0;
     bool FTimeScheduled = false;
+    // The time of the paint under way, chosen before its painter was made,
+    // and whether it is another than the one its repaint was scheduled with.
+    TLumitra::TDateTime FPaintTime = 0.0;
+    bool FPaintTimeUnplanned = false;
+    // The time RenderTo took for its frame before rendering.
+    TLumitra::TDateTime FRenderTime = 0.0;
+    bool FRenderTimeSet = false;
+
+    // The time of the frame on screen; before the first, the last sample.
+    TLumitra::TDateTime FShownTime = 0.0;
+    bool FShown = false;
     // Where dots of earlier frames may still stand on screen: the last
     // frame's dots, and those of frames before it that a repaint has not
     // covered since.

@@ -57,7 +57,11 @@ public:
     quint64 SourceRevision() const { return L.d->FSourceRevision; }
     void WndProc(LumitraHost::TMessage &Message) { L.WndProc(Message); }
     // The part a repaint the worker asks for covers.
-    QRect RepaintArea() { return L.RepaintArea(); }
+    QRect RepaintArea() { return L.RepaintArea().value_or(QRect()); }
+    // What the GUI thread does with a request of the worker.
+    void ScheduleRequestedRepaint() { L.ScheduleRequestedRepaint(); }
+    // The time of the frame on screen, as a screen reader reads it.
+    QString TimeText() const { return L.d->TimeText(); }
 
     void SetStyle() { E.SetStyle(); }
     // The ramp from ClockColor toward the control's colour, as a colour

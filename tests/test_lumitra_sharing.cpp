@@ -6,6 +6,7 @@
 #include "TDiscCache.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QBackingStore>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -29,6 +30,13 @@ public:
     explicit TTestClock(QWidget *Parent = nullptr) : TLumitra(Parent) { ShowTime(*this, 12, 34, 56); }
     QRect Area() { return TLumitraProbe(*this).RepaintArea(); }
 };
+
+// What a top-level clock shows on screen: its window's backing store.
+QImage Screen(QWidget &Window)
+{
+    const auto *Store = static_cast<const QImage *>(Window.backingStore()->paintDevice());
+    return Store->copy(Window.rect()).convertToFormat(QImage::Format_RGB32);
+}
 
 QImage Render(TLumitra &Clock, qreal Ratio)
 {
@@ -309,16 +317,19 @@ TEST(PartialRepaint, AreaHoldsEveryDotAndKeepsThePixels)
         QRect Dots;
         Part.Canvas()->SetEllipseObserver(
             [&Dots](int X1, int Y1, int X2, int Y2, TColor) { Dots |= LumitraHost::RectFromEdges(X1, Y1, X2, Y2); });
-        QImage Image = Render(Part, 1.0);
-        EXPECT_EQ(Render(Whole, 1.0), Image);
+        // Part on screen, each frame painting only the area a worker's
+        // request covers.
+        Part.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Part));
+        EXPECT_EQ(Render(Whole, 1.0).convertToFormat(QImage::Format_RGB32), Screen(Part));
         qint64 Covered = 0;
         int Areas = 0;
         for (int F = 0; F < 120; ++F) {
-            const QImage Expected = Render(Whole, 1.0);
+            const QImage Expected = Render(Whole, 1.0).convertToFormat(QImage::Format_RGB32);
             const QRect Area = Part.Area();
             Dots = QRect();
-            Part.render(&Image, Area.topLeft(), QRegion(Area), QWidget::DrawWindowBackground);
-            if (Image != Expected) {
+            Part.repaint(Area);
+            if (Screen(Part) != Expected) {
                 ADD_FAILURE() << "frame " << F << " differs";
                 break;
             }

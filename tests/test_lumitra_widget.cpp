@@ -9,6 +9,7 @@
 #include <QtGui/QAccessible>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,23 @@ namespace {
 using LumitraHost::TDateTime;
 
 TDateTime At(int H, int M, int S) { return 46000.0 + (H * 3600 + M * 60 + S) / 86400.0; }
+
+// A clock shown in a window of its own, whose frames are painted on screen
+// as a worker's request has them painted.
+struct TShownClock : TLumitra
+{
+    explicit TShownClock(TTimeSource Source = {})
+    {
+        SetTimeSource(std::move(Source));
+        show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(this));
+    }
+    void Frame()
+    {
+        TLumitraProbe(*this).ScheduleRequestedRepaint();
+        repaint();
+    }
+};
 
 } // namespace
 
@@ -43,12 +61,16 @@ TEST(LumitraLayout, NaturalSizeInBoxLayoutsAndAFloorWhenSqueezed)
     }
 }
 
-// A screen reader's view of the clock, through Qt's accessibility API.
+// A screen reader's view of the clock, through Qt's accessibility API: the
+// time of the frame on screen, read without asking the time source.
 TEST(LumitraAccessibility, RoleNameAndTheTimeShown)
 {
-    TLumitra Clock;
     TDateTime Time = At(22, 8, 30);
-    Clock.SetTimeSource([&] { return Time; });
+    int Calls = 0;
+    TShownClock Clock([&] {
+        ++Calls;
+        return Time;
+    });
     QAccessibleInterface *Face = QAccessible::queryAccessibleInterface(&Clock);
     ASSERT_NE(Face, nullptr);
     EXPECT_EQ(Face->role(), QAccessible::Clock);
@@ -56,12 +78,20 @@ TEST(LumitraAccessibility, RoleNameAndTheTimeShown)
     Clock.setAccessibleName(QStringLiteral("Departure time"));
     EXPECT_EQ(Face->text(QAccessible::Name), QStringLiteral("Departure time"));
 
+    Clock.Frame();
     EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("22:08:30"));
     Clock.SetClockHourStyle(TLumitra::hs12HourTime);
     EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("10:08:30 PM"));
-    // Current when asked, with no frame painted in between.
-    Time = At(0, 0, 5);
-    EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("12:00:05 AM"));
+    // The frame shown until the next is painted, also when the source has
+    // moved on, and a grab is not what the screen shows.
+    Time = At(10, 15, 2);
+    const int Before = Calls;
+    EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("10:08:30 PM"));
+    EXPECT_EQ(Calls, Before);
+    Clock.grab();
+    EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("10:08:30 PM"));
+    Clock.Frame();
+    EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("10:15:02 AM"));
 }
 
 // Frames at a steady pace over simulated time: one announcement per new
@@ -85,13 +115,11 @@ TEST(LumitraAccessibility, AnnouncesAtMostOnceAMinute)
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.StepMs);
-        TLumitra Clock;
-        TLumitraProbe Probe(Clock);
         int Frame = 0;
-        Clock.SetTimeSource([&] { return At(10, 0, 1) + double(Frame) * C.StepMs / LumitraHost::MSecsPerDay; });
-        QImage Image(128, 128, QImage::Format_ARGB32_Premultiplied);
+        TShownClock Clock([&] { return At(10, 0, 1) + double(Frame) * C.StepMs / LumitraHost::MSecsPerDay; });
+        TLumitraProbe Probe(Clock);
         for (Frame = 0; Frame < C.Frames; ++Frame)
-            Clock.RenderTo(&Image);
+            Clock.Frame();
         EXPECT_EQ(Probe.Announcements(), C.Expected);
         const int LastMinute = 600 + int(std::floor((1 + (C.Frames - 1) * double(C.StepMs) / 1000) / 60));
         EXPECT_EQ(Probe.AnnouncedMinute(), 46000 * 1440 + LastMinute);
@@ -105,12 +133,10 @@ TEST(LumitraAccessibility, AnyDayCountIsRead)
     const double Days[] = {-1.6003e308, 1e300, 1e12, -1e12, std::nan(""), INFINITY, -INFINITY, 45000.5};
     for (const double Day : Days) {
         SCOPED_TRACE(Day);
-        TLumitra Clock;
+        TShownClock Clock([Day] { return Day; });
         TLumitraProbe Probe(Clock);
-        Clock.SetTimeSource([Day] { return Day; });
-        QImage Image(64, 64, QImage::Format_ARGB32_Premultiplied);
-        Clock.RenderTo(&Image);
-        Clock.RenderTo(&Image);
+        Clock.Frame();
+        Clock.Frame();
         QAccessibleInterface *Face = QAccessible::queryAccessibleInterface(&Clock);
         ASSERT_NE(Face, nullptr);
         EXPECT_EQ(Face->text(QAccessible::Value).size(), 8);
@@ -120,9 +146,12 @@ TEST(LumitraAccessibility, AnyDayCountIsRead)
 
 TEST(LumitraTimeZone, ShowsTheZoneUnlessATimeSourceIsSet)
 {
-    TLumitra Clock;
+    TShownClock Clock;
     QAccessibleInterface *Face = QAccessible::queryAccessibleInterface(&Clock);
-    const auto ShownHour = [&] { return Face->text(QAccessible::Value).left(2).toInt(); };
+    const auto ShownHour = [&] {
+        Clock.Frame();
+        return Face->text(QAccessible::Value).left(2).toInt();
+    };
     const auto HourIn = [](const QTimeZone &Zone) {
         return QDateTime::currentDateTimeUtc().toTimeZone(Zone).time().hour();
     };
@@ -147,6 +176,7 @@ TEST(LumitraTimeZone, ShowsTheZoneUnlessATimeSourceIsSet)
 
     Clock.SetTimeZone(QStringLiteral("Asia/Tokyo"));
     Clock.SetTimeSource([] { return At(7, 30, 0); });
+    Clock.Frame();
     EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("07:30:00"));
     Clock.SetTimeSource({});
     EXPECT_TRUE(Agrees(Tokyo));
