@@ -62,6 +62,7 @@ public:
     void ScheduleRequestedRepaint() { L.ScheduleRequestedRepaint(); }
     // The time of the frame on screen, as a screen reader reads it.
     QString TimeText() const { return L.d->TimeText(); }
+    double ShownTime() const { return L.d->FShownTime; }
 
     void SetStyle() { E.SetStyle(); }
     // The ramp from ClockColor toward the control's colour, as a colour

@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -340,6 +341,86 @@ TEST(PartialRepaint, AreaHoldsEveryDotAndKeepsThePixels)
         // The ring at its defaults: a small part of a large control.
         if (C.Style == TLumitra::csRingShapedClock && C.Size.width() >= 512) {
             EXPECT_LT(Covered / Areas * 8, C.Size.width() * C.Size.height());
+        }
+    }
+}
+
+// Frames rendered elsewhere (RenderTo, grab(), render() into an image or
+// through a painter) between the frames on screen, before a scheduled
+// repaint is painted or after: each such frame moves the animation a step
+// and shows the clock whole, and the screen stays exactly what a whole
+// repaint of its own frame gives.
+TEST(PartialRepaint, RendersElsewhereLeaveTheScreenWhole)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<QImage(TLumitra &)> Render;
+    };
+    const TCase Cases[] = {
+        {"RenderTo", [](TLumitra &C) { return Render(C, 1.0); }},
+        {"grab", [](TLumitra &C) { return C.grab().toImage(); }},
+        {"render into an image",
+         [](TLumitra &C) {
+             QImage Image(C.size(), QImage::Format_ARGB32_Premultiplied);
+             C.render(&Image);
+             return Image;
+         }},
+        {"render through a painter",
+         [](TLumitra &C) {
+             QImage Image(C.size(), QImage::Format_ARGB32_Premultiplied);
+             QPainter Painter(&Image);
+             C.render(&Painter);
+             return Image;
+         }},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTestClock Whole, Part;
+        for (TTestClock *Clock : {&Whole, &Part}) {
+            Clock->SetColorValue(QColor(0, 0, 40));
+            Clock->SetRotX(3.1);
+            Clock->SetRotY(-2.3);
+            Clock->SetRotZ(1.7);
+            Clock->resize(300, 260);
+        }
+        struct TCounter : QObject
+        {
+            int Paints = 0;
+            bool eventFilter(QObject *, QEvent *Event) override
+            {
+                Paints += Event->type() == QEvent::Paint;
+                return false;
+            }
+        } Counter;
+        Part.installEventFilter(&Counter);
+        Part.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Part));
+        QCoreApplication::processEvents();
+        // Whole draws a frame for each of Part's, on screen or elsewhere.
+        QImage Expected;
+        for (int F = 0; F < Counter.Paints; ++F)
+            Expected = Render(Whole, 1.0).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(Screen(Part), Expected);
+        const auto Elsewhere = [&] {
+            const QImage Image = C.Render(Part).convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(Image, Render(Whole, 1.0).convertToFormat(QImage::Format_RGB32)) << "the frame rendered";
+        };
+        for (int F = 0; F < 45; ++F) {
+            const QRect Area = Part.Area();
+            if (F % 3 == 0)
+                Elsewhere();
+            const int Before = Counter.Paints;
+            Part.update(Area);
+            for (int Try = 0; Try < 100 && Counter.Paints == Before; ++Try)
+                QCoreApplication::processEvents();
+            ASSERT_EQ(Counter.Paints, Before + 1) << "frame " << F;
+            if (Screen(Part) != Render(Whole, 1.0).convertToFormat(QImage::Format_RGB32)) {
+                ADD_FAILURE() << "frame " << F << " on screen differs from a whole repaint";
+                break;
+            }
+            if (F % 3 == 1)
+                Elsewhere();
         }
     }
 }

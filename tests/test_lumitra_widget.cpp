@@ -9,6 +9,9 @@
 #include <QtGui/QAccessible>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtCore/QElapsedTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -180,4 +183,48 @@ TEST(LumitraTimeZone, ShowsTheZoneUnlessATimeSourceIsSet)
     EXPECT_EQ(Face->text(QAccessible::Value), QStringLiteral("07:30:00"));
     Clock.SetTimeSource({});
     EXPECT_TRUE(Agrees(Tokyo));
+}
+
+// A running clock scrolled out of view: Qt drops its repaints meanwhile. The
+// first frame painted when it comes back shows the time of then, not the
+// time of the last frame scheduled before it went.
+TEST(LumitraScrolling, FirstFrameBackInViewIsCurrent)
+{
+    QScrollArea View;
+    View.resize(220, 220);
+    auto *Content = new QWidget;
+    Content->resize(200, 3000);
+    auto *Clock = new TLumitra(Content);
+    Clock->setGeometry(0, 0, 128, 128);
+    QElapsedTimer Since;
+    Since.start();
+    Clock->SetTimeSource([&] { return At(10, 0, 0) + double(Since.elapsed()) / LumitraHost::MSecsPerDay; });
+    View.setWidget(Content);
+    View.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+    Clock->SetActive(true);
+    QTest::qWait(200);
+    View.verticalScrollBar()->setValue(2000);
+    QTest::qWait(1500);
+
+    struct TFirstPaint : QObject
+    {
+        QElapsedTimer &Since;
+        qint64 At = -1;
+        explicit TFirstPaint(QElapsedTimer &S) : Since(S) {}
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::Paint && At < 0)
+                At = Since.elapsed();
+            return false;
+        }
+    } First(Since);
+    Clock->installEventFilter(&First);
+    View.verticalScrollBar()->setValue(0);
+    QTRY_VERIFY(First.At >= 0);
+    Clock->removeEventFilter(&First);
+    const double Age = (At(10, 0, 0) + double(First.At) / LumitraHost::MSecsPerDay - TLumitraProbe(*Clock).ShownTime())
+                       * LumitraHost::MSecsPerDay;
+    // A frame period is 38 ms; out of view for 1500.
+    EXPECT_LT(Age, 500.0) << "the first frame back in view is " << Age << " ms old";
 }
