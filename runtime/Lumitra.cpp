@@ -158,6 +158,8 @@ void TLumitra::SetTimeSource(TTimeSource Source)
     d->FFrameTime.SetSource(std::move(Source));
 }
 
+const TLumitra::TTimeSource *TLumitra::TimeSource() const { return d->FFrameTime.Source(); }
+
 bool TLumitra::Active() const { return d->FActive; }
 int TLumitra::FramesPerSecond() const { return d->Engine.FramesPerSecond(); }
 TLumitra::TClockStyle TLumitra::ClockStyle() const { return TClockStyle(d->Engine.ClockStyle()); }

@@ -227,6 +227,8 @@ public:
     void setTimeZone(const QString &V) { SetTimeZone(V); }
 
     void SetTimeSource(TTimeSource Source);
+    // The source set, null when none; valid until the next SetTimeSource.
+    const TTimeSource *TimeSource() const;
 
     // Table trigonometry in whole degrees, scaled by 256. Arguments outside
     // 0..360 are reduced modulo 360 first.

@@ -74,6 +74,8 @@ public:
 
     void SetSource(TSource Source);
     bool HasSource() const { return bool(FSource); }
+    // The source set, null when none; valid until the next SetSource.
+    const TSource *Source() const { return FSource.get(); }
     TLumitraTimeSampler &Sampler() { return FSampler; }
     const TLumitraTimeSampler &Sampler() const { return FSampler; }
 

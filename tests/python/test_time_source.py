@@ -132,3 +132,79 @@ def test_a_failing_source_keeps_the_last_good_time(body, error):
         capture_output=True, text=True, timeout=60, env=dict(os.environ))
     assert result.returncode == 0, result.stderr
     assert error in result.stdout
+
+
+# A source that replaces itself while it runs ("fall back to the wall clock,
+# report the failure"), then returns or raises: the frame it was asked for is
+# still painted, with the time it gave or the last good one; a raise is
+# reported with the failing callable; the next frame is the new source's.
+SELF_REPLACING_SCRIPT = textwrap.dedent("""
+    import datetime, sys
+    from PyQt6.QtCore import QDateTime
+    from PyQt6.QtGui import QColor
+    from PyQt6.QtWidgets import QApplication
+    from Lumitra import TLumitra
+
+    replacement, outcome = sys.argv[1:3]
+    reported = []
+    sys.unraisablehook = lambda u: reported.append((type(u.exc_value).__name__, u.object))
+    app = QApplication([])
+
+    def still_clock():
+        c = TLumitra()
+        c.setProperty("Color", QColor(0, 0, 0))
+        c.setRotY(0.0)
+        return c
+
+    def picture(clock, source=None):
+        if source is not None:
+            clock.SetTimeSource(source)
+        image = clock.grab().toImage()
+        assert not image.isNull(), "the paint did not complete"
+        return image
+
+    clock, reference = still_clock(), still_clock()
+    good = datetime.datetime(2024, 5, 17, 10, 8, 30)
+    other = good + datetime.timedelta(hours=2, minutes=21, seconds=7)
+    before = picture(clock, lambda: good)
+
+    def source():
+        clock.SetTimeSource(None if replacement == "none" else (lambda: other))
+        if outcome == "raise":
+            raise RuntimeError("no time today")
+        return good
+
+    during = picture(clock, source)
+    assert during == before, "the frame of the replacing call is not the last good time"
+    if outcome == "raise":
+        assert [name for name, _ in reported] == ["RuntimeError"], reported
+        assert reported[0][1] is source, "the report does not name the failing source"
+    else:
+        assert reported == [], reported
+    del source
+
+    if replacement == "none":
+        # The wall clock; compared only when the second did not change.
+        for _ in range(5):
+            now = QDateTime.currentDateTime()
+            after = picture(clock)
+            if QDateTime.currentDateTime().toSecsSinceEpoch() == now.toSecsSinceEpoch():
+                assert after == picture(reference, lambda: now), "the next frame is not the wall clock"
+                break
+        else:
+            raise AssertionError("no frame within one second")
+    else:
+        assert picture(clock) == picture(reference, lambda: other), "the next frame is not the new source's"
+    assert len(reported) == (1 if outcome == "raise" else 0), reported
+    print("ok")
+""")
+
+
+@pytest.mark.parametrize("outcome", ["raise", "return"])
+@pytest.mark.parametrize("replacement", ["none", "another"])
+def test_a_source_that_replaces_itself_while_it_runs(replacement, outcome):
+    result = subprocess.run(
+        [sys.executable, "-c", SELF_REPLACING_SCRIPT, replacement, outcome],
+        capture_output=True, text=True, timeout=60, env=dict(os.environ))
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "ok"
