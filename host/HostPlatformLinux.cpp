@@ -32,7 +32,7 @@ namespace {
 // had, requests go through Qt's event queue instead.
 class TEventFdChannel;
 
-class TWakeHub
+class TWakeHub : public std::enable_shared_from_this<TWakeHub>
 {
 public:
     // The hub of the calling thread, made on first use; it goes with the
@@ -88,8 +88,8 @@ public:
             std::lock_guard Lock(FMutex);
             std::erase(FQueue, Channel);
         }
-        for (TPass *P = FPasses; P; P = P->Outer)
-            std::replace(P->List->begin(), P->List->end(), Channel, static_cast<TEventFdChannel *>(nullptr));
+        std::replace(FTaking.begin() + std::ptrdiff_t(FRead), FTaking.end(), Channel,
+                     static_cast<TEventFdChannel *>(nullptr));
         --FChannels;
     }
 
@@ -121,18 +121,14 @@ private:
     std::mutex FMutex;
     std::vector<TEventFdChannel *> FQueue;
     bool FSignalled = false;
-    // The requests being taken by the outermost pass, on the owning thread
-    // only, kept with room for every channel.
+    // The requests being taken, on the owning thread only, kept with room
+    // for every channel. Every pass reads on from FRead: one reached from an
+    // event loop run inside a take goes on where the outer one stopped, and
+    // the outer then finds the rest taken. A channel that goes meanwhile is
+    // blanked out of what is still to be read.
     std::vector<TEventFdChannel *> FTaking;
-    // The passes under way, innermost first (an event loop run inside a take
-    // starts one within another); a channel that goes meanwhile is blanked
-    // out of each.
-    struct TPass
-    {
-        std::vector<TEventFdChannel *> *List;
-        TPass *Outer;
-    };
-    TPass *FPasses = nullptr;
+    std::size_t FRead = 0;
+    bool FTakingNow = false;
 };
 
 class TEventFdChannel final : public TWakeChannel
@@ -178,23 +174,21 @@ void TWakeHub::Drain()
 
 void TWakeHub::TakeQueued()
 {
-    // A pass reached from an event loop run inside a take takes what has
-    // come since from a list of its own, at once.
-    std::vector<TEventFdChannel *> Inner;
-    const bool Outermost = !FPasses;
-    std::vector<TEventFdChannel *> &List = Outermost ? FTaking : Inner;
     // Workers of one frame period wake together but reach the processor
     // one after another, and the GUI thread would wake for each of them.
     // When more than one request came at once, the ones after it wait for a
     // short quiet time and are taken together; a single request (a lone
     // clock, frames back to back) is taken at once.
+    // The last channel may go during a take, and the hub with it: it stays
+    // until the pass is over.
+    std::shared_ptr<TWakeHub> Keep = shared_from_this();
+    const bool Outermost = !FTakingNow;
     bool Quiet;
     {
         std::lock_guard Lock(FMutex);
-        List.swap(FQueue);
-        if (!Outermost)
-            FQueue.reserve(FChannels);
-        Quiet = Outermost && List.size() > 1;
+        FTaking.insert(FTaking.end(), FQueue.begin(), FQueue.end());
+        FQueue.clear();
+        Quiet = Outermost && FTaking.size() - FRead > 1;
         FSignalled = Quiet;
     }
     if (Quiet)
@@ -202,15 +196,19 @@ void TWakeHub::TakeQueued()
     // Only what was queued when the hub woke: a worker asking again at once
     // waits for the next pass, so back-to-back frames cannot starve the
     // event loop. Indexes, not iterators: a channel going during a take
-    // blanks its entry in place.
-    TPass Pass{&List, FPasses};
-    FPasses = &Pass;
-    for (std::size_t I = 0; I < List.size(); ++I) {
-        if (TEventFdChannel *Channel = List[I])
+    // blanks its entry in place, and an inner pass may add to the list.
+    FTakingNow = true;
+    while (FRead < FTaking.size()) {
+        if (TEventFdChannel *Channel = FTaking[FRead++])
             Channel->Take();
     }
-    FPasses = Pass.Outer;
-    List.clear();
+    FTaking.clear();
+    FRead = 0;
+    FTakingNow = !Outermost;
+    // Gone with this pass: not now, while its notifier or timer is still
+    // delivering, but from the event loop.
+    if (Keep.use_count() == 1)
+        QTimer::singleShot(0, [Keep = std::move(Keep)] {});
 }
 
 // Nice offsets from the creating thread's level; tpIdle uses the idle

@@ -173,6 +173,29 @@ TEST(ReentrantTimeSource, RunningClocksSurviveWhatTheSourceDoes)
     }
 }
 
+// The only clock of the application deleted by its own source: what carries
+// requests to the GUI thread goes with it, in the middle of taking them.
+TEST(ReentrantTimeSource, ALoneClockDeletedByItsOwnSource)
+{
+    for (const int Fps : {26, 2000}) {
+        SCOPED_TRACE(Fps);
+        QWidget Window;
+        QPointer<TLumitra> Clock = new TLumitra(&Window);
+        Clock->SetFramesPerSecond(Fps);
+        int Calls = 0;
+        Clock->SetTimeSource([&] {
+            if (++Calls == 3)
+                delete Clock.data();
+            return TimeOfDay(10, 8, 30);
+        });
+        Window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+        Clock->SetActive(true);
+        EXPECT_TRUE(TScene::RunUntil([&] { return Clock.isNull(); }));
+        TScene::RunUntil([] { return false; }, 50ms);
+    }
+}
+
 // A paint that is not a worker's frame (an exposure, a property change)
 // samples the time inside the paint: a source may still replace itself,
 // throw, run an event loop or destroy other windows there.
