@@ -480,9 +480,7 @@ void TLumitraClockItem::setTimeZone(const QString &Value)
 {
     if (Value == d->Time.Sampler().TimeZone())
         return;
-    d->Time.Sampler().SetTimeZone(Value);
-    if (!Value.isEmpty() && !d->Time.Sampler().ZoneKnown())
-        qmlWarning(this) << "timeZone: unknown zone " << Value << "; the clock shows local time";
+    d->Time.SetTimeZone(Value, "timeZone", [this](const QString &Text) { qmlWarning(this).noquote() << Text; });
     d->RequestFrame();
     emit timeZoneChanged();
 }

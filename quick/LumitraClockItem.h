@@ -60,8 +60,10 @@ class LUMITRA_QUICK_EXPORT TLumitraClockItem : public QQuickItem
     Q_PROPERTY(int imageSourcePointX READ imageSourcePointX WRITE setImageSourcePointX NOTIFY imageSourcePointXChanged FINAL)
     Q_PROPERTY(int imageSourcePointY READ imageSourcePointY WRITE setImageSourcePointY NOTIFY imageSourcePointYChanged FINAL)
     Q_PROPERTY(bool stretched READ stretched WRITE setStretched NOTIFY stretchedChanged FINAL)
-    // IANA zone the clock shows ("Asia/Tokyo"); empty (default) is local
-    // time. An unknown zone shows local time and warns once.
+    // Zone the clock shows, an id of the system's time-zone database
+    // ("Asia/Tokyo", also links and Etc/ zones: "US/Pacific", "Etc/GMT-5");
+    // empty (default) is local time. An unknown id shows local time, reads
+    // back as given, and warns once per clock and id (qmlWarning).
     Q_PROPERTY(QString timeZone READ timeZone WRITE setTimeZone NOTIFY timeZoneChanged FINAL)
     // The component's version, major in the high byte (read-only).
     Q_PROPERTY(int about READ about CONSTANT FINAL)

@@ -5,6 +5,7 @@
 // properties from QML with their signals, pausing, time zones, the
 // accessible face and destruction while running.
 #include "ClockNode.h"
+#include "DateUtils.h"
 #include "Lumitra.h"
 #include "LumitraClockItem.h"
 #include "LumitraEngine.h"
@@ -12,8 +13,11 @@
 #include "TDiscCache.h"
 #include "ZoneTime.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QMetaProperty>
+#include <QtCore/QMutex>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -23,9 +27,20 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -36,6 +51,45 @@ struct TView
 {
     std::unique_ptr<QQuickView> View;
     TLumitraClockItem *Clock = nullptr;
+};
+
+// The messages Qt logs while this lives, from any thread.
+class TMessages
+{
+public:
+    TMessages() : FOld(qInstallMessageHandler(&Handler)) { Instance = this; }
+    ~TMessages()
+    {
+        qInstallMessageHandler(FOld);
+        Instance = nullptr;
+    }
+    TMessages(const TMessages &) = delete;
+    TMessages &operator=(const TMessages &) = delete;
+
+    // Those holding all of Parts.
+    QStringList With(const QStringList &Parts) const
+    {
+        QMutexLocker Lock(&FMutex);
+        QStringList Found;
+        for (const QString &M : FAll) {
+            if (std::all_of(Parts.begin(), Parts.end(), [&](const QString &P) { return M.contains(P); }))
+                Found << M;
+        }
+        return Found;
+    }
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext &, const QString &Text)
+    {
+        if (TMessages *M = Instance) {
+            QMutexLocker Lock(&M->FMutex);
+            M->FAll << Text;
+        }
+    }
+    static inline TMessages *Instance = nullptr;
+    QtMessageHandler FOld;
+    mutable QMutex FMutex;
+    QStringList FAll;
 };
 
 TView Load(const QByteArray &Properties, int W = 128, int H = 128)
@@ -608,6 +662,108 @@ TEST(QuickClock, DestroyedWhileRunning)
         ASSERT_TRUE(WaitFrames(V.Clock, 3));
         V.View.reset();
         QTest::qWait(100);
+    }
+}
+
+// Sets the process's local zone for a while, as a user changing it would.
+class TLocalZone
+{
+public:
+    explicit TLocalZone(const char *Zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
+    {
+        qputenv("TZ", Zone);
+        tzset();
+    }
+    ~TLocalZone()
+    {
+        if (FHad)
+            qputenv("TZ", FOld);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TLocalZone(const TLocalZone &) = delete;
+    TLocalZone &operator=(const TLocalZone &) = delete;
+
+private:
+    bool FHad;
+    QByteArray FOld;
+};
+
+// Seconds between two times of day, the short way round midnight.
+int SecondsApart(QTime A, QTime B)
+{
+    const int D = std::abs(A.secsTo(B));
+    return std::min(D, 86400 - D);
+}
+
+// Both fronts treat a zone id alike: one the database has shows its time
+// (also links and Etc/ zones), an unknown one shows local time, reads back
+// as given, and is warned about once per clock and id.
+TEST(QuickClock, ZoneIdsAreTreatedAlikeOnEveryFront)
+{
+    const TLocalZone Local("Asia/Kathmandu"); // +05:45: no zone below has it
+    struct TFront
+    {
+        const char *Name;
+        QString Property; // as the warning names it
+        std::function<void(const QString &)> Set;
+        std::function<QString()> Read;
+        std::function<QTime()> Shown;
+    };
+    TLumitra Widget;
+    Widget.SetWidth(128);
+    Widget.SetHeight(128);
+    QImage Canvas(128, 128, QImage::Format_ARGB32_Premultiplied);
+    TView V = Load("");
+    ASSERT_NE(V.Clock, nullptr);
+    ASSERT_TRUE(Show(V));
+    const TFront Fronts[] = {
+        {"widget", QStringLiteral("TLumitra: TimeZone:"), [&](const QString &Id) { Widget.SetTimeZone(Id); },
+         [&] { return Widget.TimeZone(); },
+         [&] {
+             Widget.RenderTo(&Canvas);
+             const double T = TLumitraProbe(Widget).Time();
+             return QTime(LumitraHost::HourOf(T), LumitraHost::MinuteOf(T), LumitraHost::SecondOf(T));
+         }},
+        {"item", QStringLiteral("timeZone:"), [&](const QString &Id) { V.Clock->setTimeZone(Id); },
+         [&] { return V.Clock->timeZone(); },
+         [&] {
+             EXPECT_TRUE(NextFrame(V.Clock));
+             return QTime::fromString(V.Clock->DisplayedTime(), QStringLiteral("HH:mm:ss"));
+         }},
+    };
+    struct TStep
+    {
+        const char *Id;
+        const char *Zone; // the zone whose time shows; null: local time
+        int Warnings;     // about this id so far
+    };
+    const TStep Steps[] = {
+        {"No/Such_Zone", nullptr, 1}, {"US/Pacific", "US/Pacific", 0},  {"No/Such_Zone", nullptr, 1},
+        {"Etc/GMT-5", "Etc/GMT-5", 0}, {"Asia/Calcutta", "Asia/Calcutta", 0}, {"GMT", "GMT", 0},
+        {"Other/Unknown", nullptr, 1}, {"", nullptr, 0},
+    };
+    for (const TFront &F : Fronts) {
+        SCOPED_TRACE(F.Name);
+        const TMessages Messages;
+        for (const TStep &S : Steps) {
+            SCOPED_TRACE(S.Id);
+            const QString Id = QString::fromLatin1(S.Id);
+            F.Set(Id);
+            EXPECT_EQ(F.Read(), Id);
+            const QTime Shown = F.Shown();
+            const QDateTime Now = QDateTime::currentDateTime();
+            const QTime Want = S.Zone ? Now.toTimeZone(QTimeZone(S.Zone)).time() : Now.time();
+            ASSERT_TRUE(Shown.isValid());
+            EXPECT_LE(SecondsApart(Shown, Want), 2) << Shown.toString().toStdString() << " against "
+                                                    << Want.toString().toStdString();
+            if (!Id.isEmpty()) {
+                const QStringList Warned = Messages.With({F.Property, "unknown zone \"" + Id + "\"",
+                                                          QStringLiteral("the clock shows local time")});
+                EXPECT_EQ(Warned.size(), S.Warnings) << Warned.join('\n').toStdString();
+            }
+        }
     }
 }
 
