@@ -39,12 +39,19 @@ public:
     explicit TClockAccessible(TLumitraClockItem *Item) : QAccessibleObject(Item) {}
 
     TLumitraClockItem *Item() const { return static_cast<TLumitraClockItem *>(object()); }
+    // The nearest ancestor with an accessible face of its own, else the
+    // window; none for a clock in no window (made by a component and not
+    // yet placed, or taken out of its window).
     QAccessibleInterface *parent() const override
     {
-        if (QQuickItem *Up = Item()->parentItem(); Up && Up != Item()->window()->contentItem())
-            return QAccessible::queryAccessibleInterface(Up);
-        return QAccessible::queryAccessibleInterface(Item()->window());
+        QQuickWindow *W = Item()->window();
+        for (QQuickItem *Up = Item()->parentItem(); Up && !(W && Up == W->contentItem()); Up = Up->parentItem()) {
+            if (QAccessibleInterface *Face = QAccessible::queryAccessibleInterface(Up))
+                return Face;
+        }
+        return W ? QAccessible::queryAccessibleInterface(W) : nullptr;
     }
+    QWindow *window() const override { return Item()->window(); }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }

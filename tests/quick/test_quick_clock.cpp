@@ -92,6 +92,17 @@ private:
     QStringList FAll;
 };
 
+// The component made, not yet in a window.
+TLumitraClockItem *Create(QQmlEngine &Engine, const QByteArray &Properties)
+{
+    Engine.addImportPath(QStringLiteral(LUMITRA_QML_DIR));
+    QQmlComponent Component(&Engine);
+    Component.setData("import QtQuick\nimport Lumitra\nLumitraClock {\n" + Properties + "\n}\n",
+                      QUrl(QStringLiteral("file:///clock.qml")));
+    EXPECT_TRUE(Component.isReady()) << Component.errorString().toStdString();
+    return qobject_cast<TLumitraClockItem *>(Component.create());
+}
+
 TView Load(const QByteArray &Properties, int W = 128, int H = 128)
 {
     TView V;
@@ -764,6 +775,84 @@ TEST(QuickClock, ZoneIdsAreTreatedAlikeOnEveryFront)
                 EXPECT_EQ(Warned.size(), S.Warnings) << Warned.join('\n').toStdString();
             }
         }
+    }
+}
+
+// The screen-reader face of a clock wherever it stands: made by a component
+// and not yet in a window, under an item with no window, in a window, under
+// an item in a window, taken out of its window. Every function answers;
+// the parent is the nearest accessible ancestor, the window at the top.
+TEST(QuickClock, AccessibleWithAndWithoutAWindow)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool InWindow;
+        std::function<void(TView &, QQuickItem &Holder)> Place;
+    };
+    const TCase Cases[] = {
+        {"made, in no window", false, [](TView &, QQuickItem &) {}},
+        {"under an item in no window", false,
+         [](TView &V, QQuickItem &Holder) { V.Clock->setParentItem(&Holder); }},
+        {"in a window", true, [](TView &V, QQuickItem &) { V.Clock->setParentItem(V.View->contentItem()); }},
+        {"under an item in a window", true,
+         [](TView &V, QQuickItem &Holder) {
+             Holder.setParentItem(V.View->contentItem());
+             V.Clock->setParentItem(&Holder);
+         }},
+        {"taken out of its window", false,
+         [](TView &V, QQuickItem &) {
+             V.Clock->setParentItem(V.View->contentItem());
+             EXPECT_TRUE(NextFrame(V.Clock));
+             V.Clock->setParentItem(nullptr);
+         }},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TView V;
+        V.View = std::make_unique<QQuickView>();
+        V.View->resize(160, 140);
+        ASSERT_TRUE(Show(V));
+        QQuickItem Holder;
+        Holder.setPosition(QPointF(20, 10));
+        V.Clock = Create(*V.View->engine(), "objectName: \"Station clock\"; x: 5; y: 7; width: 100; height: 90");
+        ASSERT_NE(V.Clock, nullptr);
+        std::unique_ptr<TLumitraClockItem> Owned(V.Clock);
+        C.Place(V, Holder);
+        ASSERT_EQ(V.Clock->window() != nullptr, C.InWindow);
+
+        QAccessibleInterface *A = QAccessible::queryAccessibleInterface(V.Clock);
+        ASSERT_NE(A, nullptr);
+        EXPECT_TRUE(A->isValid());
+        EXPECT_EQ(A->object(), V.Clock);
+        QAccessibleInterface *Up = A->parent();
+        EXPECT_EQ(Up ? Up->object() : nullptr, C.InWindow ? static_cast<QObject *>(V.View.get()) : nullptr);
+        EXPECT_EQ(A->window(), V.Clock->window());
+        EXPECT_EQ(A->childCount(), 0);
+        EXPECT_EQ(A->child(0), nullptr);
+        EXPECT_EQ(A->indexOfChild(A), -1);
+        EXPECT_EQ(A->childAt(10, 10), nullptr);
+        EXPECT_EQ(A->focusChild(), nullptr);
+        EXPECT_EQ(A->role(), QAccessible::Clock);
+        const QAccessible::State State = A->state();
+        EXPECT_TRUE(State.readOnly);
+        EXPECT_EQ(bool(State.invisible), !V.Clock->isVisible());
+        EXPECT_EQ(A->text(QAccessible::Name), QStringLiteral("Station clock"));
+        EXPECT_EQ(A->text(QAccessible::Value), V.Clock->DisplayedTime());
+        for (const QAccessible::Text T : {QAccessible::Description, QAccessible::Help, QAccessible::Accelerator,
+                                          QAccessible::DebugDescription, QAccessible::UserText})
+            EXPECT_TRUE(A->text(T).isEmpty()) << int(T);
+        const QRect Rect = A->rect();
+        if (C.InWindow) {
+            const QPointF Scene = V.Clock->mapToScene(QPointF(0, 0));
+            EXPECT_EQ(Rect, QRect(V.View->mapToGlobal(Scene.toPoint()), QSize(100, 90)));
+        } else {
+            EXPECT_TRUE(Rect.isEmpty());
+        }
+        // Nothing an assistive tool may call crashes either.
+        A->setText(QAccessible::Name, QStringLiteral("ignored"));
+        EXPECT_EQ(A->relations().size(), 0);
+        Owned.reset();
     }
 }
 
