@@ -778,6 +778,62 @@ TEST(QuickClock, ZoneIdsAreTreatedAlikeOnEveryFront)
     }
 }
 
+// A picture path naming a FIFO, a folder or a device is refused at once
+// with one warning, as lumitra-render refuses it: reading a FIFO with no
+// writer would block the GUI thread for ever. Should the load block all
+// the same, a watchdog opens the FIFO for writing after a while, so that
+// the test fails instead of hanging.
+TEST(QuickClock, PictureThatIsNoRegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString Fifo = Dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    const QString Folder = Dir.filePath(QStringLiteral("folder.png"));
+    ASSERT_TRUE(QDir().mkdir(Folder));
+    for (const QString &Path : {Fifo, Folder, QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(Path.toStdString());
+        std::mutex Mutex;
+        std::condition_variable Done;
+        bool Returned = false;
+        std::atomic<bool> Rescued = false;
+        std::thread Watchdog([&] {
+            std::unique_lock Lock(Mutex);
+            if (Done.wait_for(Lock, std::chrono::seconds(5), [&] { return Returned; }) || Path != Fifo)
+                return;
+            // The reader waits in open() for a writer: be one and leave.
+            while (!Returned) {
+                const int Fd = ::open(QFile::encodeName(Fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (Fd >= 0) {
+                    ::close(Fd);
+                    Rescued = true;
+                    return;
+                }
+                Lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                Lock.lock();
+            }
+        });
+        const TMessages Messages;
+        TView V = Load("backgroundImage: \"" + QUrl::fromLocalFile(Path).toEncoded() + "\"");
+        {
+            std::lock_guard Lock(Mutex);
+            Returned = true;
+        }
+        Done.notify_all();
+        Watchdog.join();
+        EXPECT_FALSE(Rescued) << "the load blocked until the FIFO had a writer";
+        ASSERT_NE(V.Clock, nullptr);
+        const QStringList Warned = Messages.With({QStringLiteral("backgroundImage"), QStringLiteral("not a regular file")});
+        EXPECT_EQ(Warned.size(), 1) << Messages.With({}).join('\n').toStdString();
+        // The clock goes on without the picture.
+        ASSERT_TRUE(Show(V));
+        ASSERT_TRUE(WaitFrames(V.Clock, 1));
+        EXPECT_TRUE(V.Clock->ShownPicture().isNull());
+        EXPECT_EQ(Messages.With({QStringLiteral("backgroundImage")}).size(), 1);
+    }
+}
+
 // The screen-reader face of a clock wherever it stands: made by a component
 // and not yet in a window, under an item with no window, in a window, under
 // an item in a window, taken out of its window. Every function answers;
@@ -853,6 +909,189 @@ TEST(QuickClock, AccessibleWithAndWithoutAWindow)
         A->setText(QAccessible::Name, QStringLiteral("ignored"));
         EXPECT_EQ(A->relations().size(), 0);
         Owned.reset();
+    }
+}
+
+// A picture with smooth runs and sharp edges, of Side x Side blocks.
+QImage TestPicture(QSize Size, int Side = 16)
+{
+    QImage Image(Size, QImage::Format_RGB32);
+    for (int Y = 0; Y < Size.height(); ++Y) {
+        auto *Line = reinterpret_cast<QRgb *>(Image.scanLine(Y));
+        for (int X = 0; X < Size.width(); ++X)
+            Line[X] = qRgb(X * 255 / Size.width(), Y * 255 / Size.height(), ((X / Side + Y / Side) & 1) ? 200 : 40);
+    }
+    return Image;
+}
+
+QImage WidgetPicture(TLumitra &Widget, qreal Ratio)
+{
+    QImage Want(QSize(Widget.Width(), Widget.Height()) * Ratio, QImage::Format_ARGB32_Premultiplied);
+    Want.setDevicePixelRatio(Ratio);
+    Want.fill(Qt::transparent);
+    Widget.RenderTo(&Want);
+    return Want.convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of Got and Want (the same size) with a channel more than Tolerance
+// apart, and the worst channel difference.
+std::pair<int, int> Difference(const QImage &Got, const QImage &Want, int Tolerance)
+{
+    int Differ = 0, Worst = 0;
+    for (int Y = 0; Y < Got.height(); ++Y) {
+        for (int X = 0; X < Got.width(); ++X) {
+            const QRgb A = Got.pixel(X, Y), B = Want.pixel(X, Y);
+            const int D = std::max({std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
+                                    std::abs(qBlue(A) - qBlue(B))});
+            Differ += D > Tolerance;
+            Worst = std::max(Worst, D);
+        }
+    }
+    return {Differ, Worst};
+}
+
+struct TPlacement
+{
+    const char *Name;
+    QSize Picture;
+    int SourceX, SourceY;
+    bool Stretched;
+};
+
+// A clock with a picture, still, at 10:08:30, and the widget set alike.
+struct TPictureClocks
+{
+    TView V;
+    TLumitra Widget;
+
+    TPictureClocks(const QString &File, const QImage &Image, const TPlacement &P, int W, int H)
+    {
+        V = Load("backgroundColor: \"#101828\"; rotY: 0; backgroundImage: \"" + QUrl::fromLocalFile(File).toEncoded()
+                     + "\"; imageSourcePointX: " + QByteArray::number(P.SourceX)
+                     + "; imageSourcePointY: " + QByteArray::number(P.SourceY)
+                     + "; stretched: " + (P.Stretched ? "true" : "false"),
+                 W, H);
+        if (V.Clock)
+            V.Clock->SetTimeSource([] { return 45000.0 + double(Ms(10, 8, 30)) / MsPerDay; });
+        Widget.SetWidth(W);
+        Widget.SetHeight(H);
+        Widget.SetColorValue(QColor(0x10, 0x18, 0x28));
+        Widget.SetRotY(0);
+        Widget.SetTimeSource([] { return 45000.0 + double(Ms(10, 8, 30)) / MsPerDay; });
+        Widget.SetBackgroundImage(QPixmap::fromImage(Image));
+        Widget.SetImageSourcePointX(P.SourceX);
+        Widget.SetImageSourcePointY(P.SourceY);
+        Widget.SetStretched(P.Stretched);
+    }
+
+    QImage Grab()
+    {
+        QImage Got;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            Got = V.View->grabWindow();
+            return !Got.isNull();
+        }));
+        return Got.convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// Every placement of a picture of ordinary size, smaller and larger than
+// the clock, shows the widget's pixels: at its own size, stretched, and
+// from a source point (also one left of the picture).
+TEST(QuickClock, PicturePlacementsShowTheWidgetsPixels)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const TPlacement Cases[] = {
+        {"own size, larger", {300, 200}, 0, 0, false},
+        {"own size, smaller", {90, 60}, 0, 0, false},
+        {"stretched up", {90, 60}, 0, 0, true},
+        {"stretched down", {300, 200}, 0, 0, true},
+        {"source point", {300, 200}, 10, 20, false},
+        {"source point left of the picture", {90, 60}, -15, 30, true},
+    };
+    for (const TPlacement &P : Cases) {
+        SCOPED_TRACE(P.Name);
+        const QImage Image = TestPicture(P.Picture);
+        const QString File = Dir.filePath(QStringLiteral("%1x%2.png").arg(P.Picture.width()).arg(P.Picture.height()));
+        ASSERT_TRUE(Image.save(File));
+        TPictureClocks C(File, Image, P, 200, 120);
+        ASSERT_NE(C.V.Clock, nullptr);
+        ASSERT_TRUE(Show(C.V));
+        ASSERT_TRUE(WaitFrames(C.V.Clock, 1));
+        // Above ratio 1 the widget draws a picture at its own size without
+        // filtering and the item filters it, as both always have.
+        if (C.V.View->effectiveDevicePixelRatio() != 1.0)
+            GTEST_SKIP() << "pictures are compared with the widget's at device pixel ratio 1";
+        const QImage Got = C.Grab();
+        const QImage Want = WidgetPicture(C.Widget, 1.0);
+        ASSERT_EQ(Got.size(), Want.size());
+        const auto [Differ, Worst] = Difference(Got, Want, 2);
+        EXPECT_EQ(Differ, 0) << "worst channel difference " << Worst;
+    }
+}
+
+// Of a picture much larger than the clock only what is shown is converted
+// for the scene graph: the part at its own size or from the source point,
+// or the picture scaled to the clock's device pixels when stretched, kept
+// while nothing changes. A picture above the size decoded whole is read in
+// that part or size from its file. The pixels stay the widget's (scaled
+// from the file, within the scaler's rounding).
+TEST(QuickClock, LargePictureConvertsOnlyWhatIsShown)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    struct TCase
+    {
+        TPlacement Placement;
+        const char *File;
+        int Tolerance;
+    };
+    const QSize Decoded(3000, 2000), FromFile(4400, 4000);
+    const TCase Cases[] = {
+        {{"own size", Decoded, 0, 0, false}, "large.png", 2},
+        {{"stretched", Decoded, 0, 0, true}, "large.png", 2},
+        {{"source point", Decoded, 10, 20, false}, "large.png", 2},
+        {{"own size, from the file", FromFile, 0, 0, false}, "huge.jpg", 2},
+        {{"source point, from the file", FromFile, 10, 20, true}, "huge.jpg", 2},
+        {{"stretched, from the file", FromFile, 0, 0, true}, "huge.jpg", 8},
+    };
+    for (const TCase &T : Cases) {
+        const TPlacement &P = T.Placement;
+        SCOPED_TRACE(P.Name);
+        const QString File = Dir.filePath(QString::fromLatin1(T.File));
+        // The JPEG smooth, without edges: its artefacts stay small, and
+        // scalers differ on edges only.
+        const QImage Image = TestPicture(P.Picture, QByteArray(T.File).endsWith(".jpg") ? 1 << 20 : 16);
+        if (!QFile::exists(File)) {
+            ASSERT_TRUE(Image.save(File, nullptr, 100));
+        }
+        const QImage Stored(File);
+        TPictureClocks C(File, Stored, P, 200, 120);
+        ASSERT_NE(C.V.Clock, nullptr);
+        ASSERT_TRUE(Show(C.V));
+        ASSERT_TRUE(WaitFrames(C.V.Clock, 1));
+        const qreal Ratio = C.V.View->effectiveDevicePixelRatio();
+        const QImage Shown = C.V.Clock->ShownPicture();
+        ASSERT_FALSE(Shown.isNull());
+        if (P.Stretched && P.SourceX == 0) {
+            EXPECT_EQ(Shown.size(), QSize(200, 120) * Ratio);
+        } else {
+            // The part shown and a pixel around it for the filter.
+            EXPECT_LE(Shown.width(), 202);
+            EXPECT_LE(Shown.height(), 122);
+        }
+        const qint64 Key = Shown.cacheKey();
+        ASSERT_TRUE(NextFrame(C.V.Clock));
+        EXPECT_EQ(C.V.Clock->ShownPicture().cacheKey(), Key);
+
+        if (Ratio != 1.0)
+            continue; // compared with the widget at ratio 1 only, as above
+        const QImage Got = C.Grab();
+        const QImage Want = WidgetPicture(C.Widget, Ratio);
+        ASSERT_EQ(Got.size(), Want.size());
+        const auto [Differ, Worst] = Difference(Got, Want, T.Tolerance);
+        EXPECT_EQ(Differ, 0) << "worst channel difference " << Worst;
     }
 }
 
