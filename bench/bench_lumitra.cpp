@@ -3,16 +3,26 @@
 // into an image, beside a QLCDNumber showing "12:34:56" at the same size,
 // the plain widget a user would pick instead; and the first frame after a
 // large background picture is given, cut from a source point against
-// stretched. Ends with the ratios.
+// stretched, and the same for the Qt Quick item given the picture as a file
+// (PNG and JPEG), from reading it to the frame drawn. Ends with the ratios.
 #include "Lumitra.h"
 #include "LumitraEngine.h"
 #include "TCanvas.h"
 #include "TGraphics.h"
 
+#ifdef LUMITRA_BENCH_QUICK
+#include "LumitraClockItem.h"
+#include <QtQuick/QQuickWindow>
+#endif
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLCDNumber>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -101,6 +111,14 @@ void LcdPaint(benchmark::State &State, int Side)
     }
 }
 
+// The process's peak resident memory so far, in MB.
+double PeakMb()
+{
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    return double(Usage.ru_maxrss) / 1024.0;
+}
+
 // A square picture of Side pixels, made once per size for the whole run.
 const QImage &LargePicture(int Side)
 {
@@ -135,7 +153,63 @@ void FirstFrameWithPicture(benchmark::State &State, bool SourcePoint, int Side)
         R.Clock.RenderTo(&Image);
         benchmark::DoNotOptimize(Image.constBits());
     }
+    State.counters["peak_MB"] = PeakMb();
 }
+
+#ifdef LUMITRA_BENCH_QUICK
+// LargePicture(Side) stored as a file of the format, kept for later runs
+// in the temporary folder: a run that makes it has the picture's memory in
+// its peak.
+QString PictureFile(int Side, const char *Format)
+{
+    const QDir Dir(QDir::temp().filePath(QStringLiteral("lumitra-bench-pictures")));
+    Dir.mkpath(QStringLiteral("."));
+    const QString File = Dir.filePath(QStringLiteral("%1.%2").arg(Side).arg(QLatin1String(Format)));
+    if (!QFile::exists(File)) {
+        const QString Part = File + QStringLiteral(".part");
+        if (LargePicture(Side).save(Part, Format))
+            QFile::rename(Part, File);
+    }
+    return File;
+}
+
+// The item's first frame after a picture file is given, placed as in
+// FirstFrameWithPicture: reading the file, whatever the item converts and
+// the scene graph's frame (the window grabbed, as the widget's paint goes
+// into an image).
+void ItemFirstFrameWithPicture(benchmark::State &State, bool SourcePoint, int Side, const char *Format)
+{
+    const QUrl Url = QUrl::fromLocalFile(PictureFile(Side, Format));
+    QQuickWindow Window;
+    Window.resize(128, 128);
+    Window.show();
+    QElapsedTimer Wait;
+    Wait.start();
+    while (!Window.isExposed() && Wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    auto *Clock = new TLumitraClockItem(Window.contentItem());
+    Clock->setSize(QSizeF(128, 128));
+    Clock->setBackgroundColor(QColor(0x10, 0x18, 0x28));
+    if (SourcePoint) {
+        Clock->setImageSourcePointX(10);
+        Clock->setImageSourcePointY(20);
+    } else {
+        Clock->setStretched(true);
+    }
+    Window.grabWindow();
+    for (auto _ : State) {
+        // A new picture each time: nothing converted before is reused.
+        State.PauseTiming();
+        Clock->setBackgroundImage(QUrl());
+        Window.grabWindow();
+        State.ResumeTiming();
+        Clock->setBackgroundImage(Url);
+        const QImage Frame = Window.grabWindow();
+        benchmark::DoNotOptimize(Frame.constBits());
+    }
+    State.counters["peak_MB"] = PeakMb();
+}
+#endif
 
 // Collects the time per iteration of each benchmark (the median when runs
 // are repeated) while printing as usual.
@@ -186,6 +260,25 @@ int main(int argc, char **argv)
                                      FirstFrameWithPicture, true, Side)
             ->Unit(benchmark::kMicrosecond);
     }
+
+#ifdef LUMITRA_BENCH_QUICK
+    // The scene graph on the processor, as on the offscreen platform; another
+    // backend is asked for with QT_QUICK_BACKEND / QSG_RHI_BACKEND. Pictures
+    // past Qt's 128 MB reading limit are read, as the widget is given them.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QImageReader::setAllocationLimit(0);
+    for (const int Side : {2000, 20000}) {
+        for (const char *Format : {"png", "jpg"}) {
+            for (const bool Point : {false, true})
+                benchmark::RegisterBenchmark((std::string("ItemFirstFrame/") + (Point ? "source-point/" : "stretched/")
+                                              + std::to_string(Side) + "/" + Format)
+                                                 .c_str(),
+                                             ItemFirstFrameWithPicture, Point, Side, Format)
+                    ->Unit(benchmark::kMicrosecond);
+        }
+    }
+#endif
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

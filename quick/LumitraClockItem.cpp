@@ -9,12 +9,15 @@
 #include "TDiscCache.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QtGui/QAccessibleObject>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImageReader>
+#include <QtGui/QPainter>
 #include <QtGui/QPalette>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlFile>
@@ -23,9 +26,17 @@
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace LumitraHost;
 using namespace LumitraQuick;
@@ -39,12 +50,19 @@ public:
     explicit TClockAccessible(TLumitraClockItem *Item) : QAccessibleObject(Item) {}
 
     TLumitraClockItem *Item() const { return static_cast<TLumitraClockItem *>(object()); }
+    // The nearest ancestor with an accessible face of its own, else the
+    // window; none for a clock in no window (made by a component and not
+    // yet placed, or taken out of its window).
     QAccessibleInterface *parent() const override
     {
-        if (QQuickItem *Up = Item()->parentItem(); Up && Up != Item()->window()->contentItem())
-            return QAccessible::queryAccessibleInterface(Up);
-        return QAccessible::queryAccessibleInterface(Item()->window());
+        QQuickWindow *W = Item()->window();
+        for (QQuickItem *Up = Item()->parentItem(); Up && !(W && Up == W->contentItem()); Up = Up->parentItem()) {
+            if (QAccessibleInterface *Face = QAccessible::queryAccessibleInterface(Up))
+                return Face;
+        }
+        return W ? QAccessible::queryAccessibleInterface(W) : nullptr;
     }
+    QWindow *window() const override { return Item()->window(); }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
@@ -86,6 +104,49 @@ QAccessibleInterface *ClockAccessibleFactory(const QString &Class, QObject *Obje
 
 constexpr int MaxPixelScale = 4;
 
+// A picture of more pixels than this (64 MB as 32-bit pixels) is not kept
+// decoded: the part or size shown is read from its file.
+constexpr qint64 MaxKeptPicturePixels = 4096 * 4096;
+
+// Opens a picture's file for reading, when it is a regular file or a
+// resource. A FIFO, a device or a folder is refused before any read: reading
+// one may block the GUI thread for ever or never end.
+bool OpenPicture(const QString &Path, QFile &File, QString &Why)
+{
+    File.setFileName(Path);
+#ifdef Q_OS_UNIX
+    if (!Path.startsWith(QLatin1Char(':'))) {
+        // Non-blocking, so that opening a FIFO with no writer returns at once.
+        const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (Fd < 0) {
+            Why = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        struct stat St {};
+        if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+            ::close(Fd);
+            Why = QStringLiteral("not a regular file");
+            return false;
+        }
+        if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(Fd);
+            Why = File.errorString();
+            return false;
+        }
+        return true;
+    }
+#endif
+    if (const QFileInfo Info(Path); Info.exists() && !Info.isFile()) {
+        Why = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (!File.open(QIODevice::ReadOnly)) {
+        Why = File.errorString();
+        return false;
+    }
+    return true;
+}
+
 // The monotonic clock frames are paced on, shared by every clock.
 const QElapsedTimer &SharedClock()
 {
@@ -111,6 +172,8 @@ public:
     void BuildFrame();
     void PlacePicture(int W, int H);
     void LoadPicture();
+    QImage MakeShown(const QRect &Clip, const QSize &Size);
+    void PictureFailed(const QString &Path, const QString &Why);
     void WatchWindow(QQuickWindow *Window);
 
     TLumitraClockItem *const q;
@@ -122,8 +185,22 @@ public:
 
     QColor Background;
     QUrl PictureUrl;
+    // The picture named by backgroundImage: its file and size, and the
+    // picture itself, as read, when it is kept decoded; else it is read
+    // from its file in the part or the size shown.
+    QString PicturePath;
+    QSize PictureSize;
     QImage Picture;
     quint64 PictureRevision = 0;
+    bool PictureWarned = false;
+    // What the frames show of the picture, converted for the scene graph:
+    // the part of it in ShownClip at ShownSize, kept while the picture and
+    // both stay the same.
+    QImage Shown;
+    QRect ShownClip;
+    QSize ShownSize;
+    quint64 ShownRevision = 0;
+    quint64 ShownFor = 0;
     int SourceX = 0;
     int SourceY = 0;
     bool Stretched = false;
@@ -192,10 +269,21 @@ void TLumitraClockItemPrivate::WatchWindow(QQuickWindow *W)
         QObject::connect(W, &QWindow::visibilityChanged, q, [this] { UpdateRunning(); });
 }
 
+void TLumitraClockItemPrivate::PictureFailed(const QString &Path, const QString &Why)
+{
+    if (std::exchange(PictureWarned, true))
+        return;
+    qmlWarning(q) << "backgroundImage: cannot read " << Path << ": " << Why;
+}
+
 void TLumitraClockItemPrivate::LoadPicture()
 {
     Picture = QImage();
+    PicturePath.clear();
+    PictureSize = QSize();
+    Shown = QImage();
     ++PictureRevision;
+    PictureWarned = false;
     if (PictureUrl.isEmpty())
         return;
     const QQmlContext *Context = qmlContext(q);
@@ -205,46 +293,126 @@ void TLumitraClockItemPrivate::LoadPicture()
         qmlWarning(q) << "backgroundImage: only local files and resources are read, not " << Url.toString();
         return;
     }
-    QImageReader Reader(Path);
-    QImage Image;
-    if (!Reader.read(&Image)) {
-        qmlWarning(q) << "backgroundImage: cannot read " << Path << ": " << Reader.errorString();
+    QFile File;
+    QString Why;
+    if (!OpenPicture(Path, File, Why))
+        return PictureFailed(Path, Why);
+    QImageReader Reader(&File);
+    const QSize Size = Reader.size();
+    // Where the reader clips natively (JPEG), the part shown is read from
+    // the file, also again after a resize: that costs less than decoding
+    // the whole. Other pictures are kept decoded unless too large.
+    if (Size.isValid()
+        && (Reader.supportsOption(QImageIOHandler::ClipRect)
+            || qint64(Size.width()) * Size.height() > MaxKeptPicturePixels)) {
+        if (!Reader.canRead())
+            return PictureFailed(Path, Reader.errorString());
+        PicturePath = Path;
+        PictureSize = Size;
         return;
     }
+    QImage Image;
+    if (!Reader.read(&Image))
+        return PictureFailed(Path, Reader.errorString());
     Image.setDevicePixelRatio(1.0);
-    Picture = Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Picture = Image;
+    PicturePath = Path;
+    PictureSize = Image.size();
+}
+
+// The part of the picture in Clip at Size, premultiplied: copied from the
+// picture kept, else read from its file, clipped or scaled by the reader
+// (natively for JPEG, scaled while decoding for PNG).
+QImage TLumitraClockItemPrivate::MakeShown(const QRect &Clip, const QSize &Size)
+{
+    QImage Image;
+    if (!Picture.isNull()) {
+        if (Size == Clip.size())
+            return Picture.copy(Clip).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Scaled as the widget's painter scales a stretched picture.
+        Image = QImage(Size, QImage::Format_ARGB32_Premultiplied);
+        Image.fill(Qt::transparent);
+        {
+            QPainter Painter(&Image);
+            Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            Painter.drawImage(QRectF(QPointF(0, 0), QSizeF(Size)), Picture, QRectF(Clip));
+        }
+        return Image;
+    }
+    QFile File;
+    QString Why;
+    if (!OpenPicture(PicturePath, File, Why)) {
+        PictureFailed(PicturePath, Why);
+        return {};
+    }
+    QImageReader Reader(&File);
+    if (Clip != QRect(QPoint(0, 0), PictureSize))
+        Reader.setClipRect(Clip);
+    if (Size != Clip.size())
+        Reader.setScaledSize(Size);
+    if (!Reader.read(&Image)) {
+        PictureFailed(PicturePath, Reader.errorString());
+        return {};
+    }
+    Image.setDevicePixelRatio(1.0);
+    return Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // Where the picture lands, as the widget places it: at its own size from
 // the top left, stretched over the item, or the part from the source point
-// to the item's size scaled over the whole item.
+// to the item's size scaled over the whole item. Only what is shown goes to
+// the scene graph: the part inside the item, with a pixel around it so that
+// the filter sees the same neighbours, or, stretched, the picture scaled to
+// the item's device pixels once it is more than twice their size.
 void TLumitraClockItemPrivate::PlacePicture(int W, int H)
 {
     Frame.Picture = nullptr;
-    if (Picture.isNull())
+    if (PictureSize.isEmpty())
         return;
-    const QRect Image = Picture.rect();
+    const QRect Image(QPoint(0, 0), PictureSize);
+    QRect Part;
+    QSize Size;
     if (SourceX != 0 || SourceY != 0) {
         const QRect Source = RectFromEdges(SourceX, SourceY, W, H);
-        const QRect Part = Source.intersected(Image);
+        Part = Source.intersected(Image);
         if (Source.width() <= 0 || Source.height() <= 0 || Part.isEmpty())
             return;
         const double Sx = double(W) / Source.width(), Sy = double(H) / Source.height();
         Frame.PictureTarget = QRectF((Part.x() - Source.x()) * Sx, (Part.y() - Source.y()) * Sy, Part.width() * Sx,
                                      Part.height() * Sy);
-        Frame.PictureSource = QRectF(Part);
     } else if (Stretched) {
+        if (W <= 0 || H <= 0)
+            return;
+        Part = Image;
         Frame.PictureTarget = QRectF(0, 0, W, H);
-        Frame.PictureSource = QRectF(Image);
+        const qreal Ratio = Window ? Window->effectiveDevicePixelRatio() : 1.0;
+        const QSize Device(std::max(1, int(std::ceil(W * Ratio))), std::max(1, int(std::ceil(H * Ratio))));
+        if (Image.width() > 2 * Device.width() || Image.height() > 2 * Device.height())
+            Size = Device.boundedTo(Image.size());
     } else {
-        const QRect Part = Image.intersected(QRect(0, 0, W, H));
+        Part = Image.intersected(QRect(0, 0, W, H));
         if (Part.isEmpty())
             return;
         Frame.PictureTarget = QRectF(Part);
-        Frame.PictureSource = QRectF(Part);
     }
-    Frame.Picture = &Picture;
-    Frame.PictureRevision = PictureRevision;
+    const QRect Clip = Size.isValid() ? Part : Part.adjusted(-1, -1, 1, 1).intersected(Image);
+    if (!Size.isValid())
+        Size = Clip.size();
+    if (ShownFor != PictureRevision || ShownClip != Clip || ShownSize != Size) {
+        Shown = MakeShown(Clip, Size);
+        ShownFor = PictureRevision;
+        ShownClip = Clip;
+        ShownSize = Size;
+        ++ShownRevision;
+    }
+    if (Shown.isNull())
+        return;
+    // The part shown, in the pixels of the image made of it.
+    const double Kx = double(Size.width()) / Clip.width(), Ky = double(Size.height()) / Clip.height();
+    Frame.PictureSource = QRectF((Part.x() - Clip.x()) * Kx, (Part.y() - Clip.y()) * Ky, Part.width() * Kx,
+                                 Part.height() * Ky);
+    Frame.Picture = &Shown;
+    Frame.PictureRevision = ShownRevision;
 }
 
 void TLumitraClockItemPrivate::BuildFrame()
@@ -356,6 +524,7 @@ int TLumitraClockItem::about() const { return LumitraVersionMajor << 8 | Lumitra
 quint64 TLumitraClockItem::FrameCount() const { return d->Frames; }
 std::shared_ptr<const LumitraHost::TDiscSet> TLumitraClockItem::DiscSet() const { return d->Frame.Discs; }
 QString TLumitraClockItem::DisplayedTime() const { return d->Displayed; }
+QImage TLumitraClockItem::ShownPicture() const { return d->Frame.Picture ? d->Shown : QImage(); }
 
 void TLumitraClockItem::setActive(bool Value)
 {
@@ -480,9 +649,7 @@ void TLumitraClockItem::setTimeZone(const QString &Value)
 {
     if (Value == d->Time.Sampler().TimeZone())
         return;
-    d->Time.Sampler().SetTimeZone(Value);
-    if (!Value.isEmpty() && !d->Time.Sampler().ZoneKnown())
-        qmlWarning(this) << "timeZone: unknown zone " << Value << "; the clock shows local time";
+    d->Time.SetTimeZone(Value, "timeZone", [this](const QString &Text) { qmlWarning(this).noquote() << Text; });
     d->RequestFrame();
     emit timeZoneChanged();
 }

@@ -10,6 +10,7 @@
 
 #include <QtCore/QUrl>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
@@ -55,13 +56,22 @@ class LUMITRA_QUICK_EXPORT TLumitraClockItem : public QQuickItem
     // application palette's window colour, as the widget's Color).
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged FINAL)
     // A picture (file: or qrc: URL) drawn over the background colour, at its
-    // own size, stretched, or from the source point (default none).
+    // own size, stretched, or from the source point (default none). A FIFO,
+    // a device or a folder is refused unread, with a warning. Only what is
+    // shown is converted and goes to the scene graph: the part inside the
+    // item, or, stretched, the picture scaled to the item's device pixels
+    // when it is more than twice their size. A JPEG, and any picture above
+    // 4096 x 4096 pixels, is not kept decoded: that part or size is read
+    // from its file (clipped or scaled by the reader, natively for JPEG; a
+    // PNG is scaled while decoded) whenever the size or placement changes.
     Q_PROPERTY(QUrl backgroundImage READ backgroundImage WRITE setBackgroundImage NOTIFY backgroundImageChanged FINAL)
     Q_PROPERTY(int imageSourcePointX READ imageSourcePointX WRITE setImageSourcePointX NOTIFY imageSourcePointXChanged FINAL)
     Q_PROPERTY(int imageSourcePointY READ imageSourcePointY WRITE setImageSourcePointY NOTIFY imageSourcePointYChanged FINAL)
     Q_PROPERTY(bool stretched READ stretched WRITE setStretched NOTIFY stretchedChanged FINAL)
-    // IANA zone the clock shows ("Asia/Tokyo"); empty (default) is local
-    // time. An unknown zone shows local time and warns once.
+    // Zone the clock shows, an id of the system's time-zone database
+    // ("Asia/Tokyo", also links and Etc/ zones: "US/Pacific", "Etc/GMT-5");
+    // empty (default) is local time. An unknown id shows local time, reads
+    // back as given, and warns once per clock and id (qmlWarning).
     Q_PROPERTY(QString timeZone READ timeZone WRITE setTimeZone NOTIFY timeZoneChanged FINAL)
     // The component's version, major in the high byte (read-only).
     Q_PROPERTY(int about READ about CONSTANT FINAL)
@@ -138,6 +148,9 @@ public:
     std::shared_ptr<const LumitraHost::TDiscSet> DiscSet() const;
     // The displayed time as read out ("10:08:30", "10:08:30 PM").
     QString DisplayedTime() const;
+    // What the last frame showed of backgroundImage, as converted for the
+    // scene graph; null when it showed none.
+    QImage ShownPicture() const;
 
 Q_SIGNALS:
     void activeChanged();

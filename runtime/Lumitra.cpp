@@ -362,7 +362,7 @@ void TLumitra::SetTimeZone(const QString &Value)
 {
     if (Value == d->FFrameTime.Sampler().TimeZone())
         return;
-    d->FFrameTime.Sampler().SetTimeZone(Value);
+    d->FFrameTime.SetTimeZone(Value, "TimeZone");
     if (!d->FFrameTime.HasSource())
         Invalidate();
 }

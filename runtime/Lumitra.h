@@ -111,9 +111,11 @@ class LUMITRA_EXPORT TLumitra : public LumitraHost::TCustomControl
     // tpTimeCritical. Reads back the level the thread really has: a level
     // the system refuses leaves the previous one.
     Q_PROPERTY(LumitraHost::TThreadPriority Priority READ Priority WRITE SetPriority)
-    // The time zone shown, as an IANA id ("Asia/Tokyo"). Default empty: the
-    // local time zone. An id the system does not know shows local time and
-    // reads back as given. Daylight-saving changes are followed. A time
+    // The time zone shown, as an id of the system's time-zone database
+    // ("Asia/Tokyo", also links and Etc/ zones: "US/Pacific", "Etc/GMT-5").
+    // Default empty: the local time zone. An id the system does not know
+    // shows local time, reads back as given, and is warned about once per
+    // clock and id (qWarning). Daylight-saving changes are followed. A time
     // source set in code (SetTimeSource) takes precedence.
     Q_PROPERTY(QString TimeZone READ TimeZone WRITE SetTimeZone)
     // A version value (major in the high byte, minor in the low byte: 256

@@ -16,6 +16,23 @@ constexpr qint64 UnixEpochDay = 25569;
 // transition, so that a wrong guess about the next one cannot last.
 constexpr qint64 NamedZoneRecheckMs = 3600 * 1000;
 
+// QTimeZone opens an id as a file under the database's folder: one that
+// leaves it ("../../tmp/fifo", "/dev/zero") is no zone id, whatever lies there.
+bool ZoneIdInDatabase(const QByteArray &Id)
+{
+    if (Id.isEmpty() || Id.startsWith('/'))
+        return false;
+    for (const char C : Id) {
+        if (uchar(C) <= ' ' || uchar(C) >= 0x7f)
+            return false;
+    }
+    for (const QByteArray &Part : Id.split('/')) {
+        if (Part.isEmpty() || Part == "." || Part == "..")
+            return false;
+    }
+    return true;
+}
+
 qint64 FloorDiv(qint64 A, qint64 B)
 {
     const qint64 Q = A / B;
@@ -29,8 +46,10 @@ TLumitraTimeSampler::TLumitraTimeSampler(TEpochClock Clock) : FClock(Clock ? Clo
 void TLumitraTimeSampler::SetTimeZone(const QString &Id)
 {
     FId = Id;
+    // Not isTimeZoneIdAvailable: it knows only the ids of zone.tab, not the
+    // links and Etc/ zones the database has and QTimeZone loads.
     const QByteArray Utf8 = Id.trimmed().toUtf8();
-    FZone = !Utf8.isEmpty() && QTimeZone::isTimeZoneIdAvailable(Utf8) ? QTimeZone(Utf8) : QTimeZone();
+    FZone = ZoneIdInDatabase(Utf8) ? QTimeZone(Utf8) : QTimeZone();
     FValidUntil = FValidFrom; // look the offset up at the next sample
 }
 
@@ -72,6 +91,20 @@ void TLumitraFrameTime::SetSource(TSource Source)
 {
     FSource = Source ? std::make_shared<const TSource>(std::move(Source)) : nullptr;
     FFailed = false;
+}
+
+void TLumitraFrameTime::SetTimeZone(const QString &Id, const char *Property, const TWarn &Warn)
+{
+    FSampler.SetTimeZone(Id);
+    if (Id.isEmpty() || FSampler.ZoneKnown() || FWarnedZones.contains(Id))
+        return;
+    FWarnedZones.append(Id);
+    const QString Text = QStringLiteral("%1: unknown zone \"%2\"; the clock shows local time")
+                             .arg(QLatin1String(Property), Id);
+    if (Warn)
+        Warn(Text);
+    else
+        qWarning("%s: %s", FWho, qUtf8Printable(Text));
 }
 
 TLumitraFrameTime::TDateTime TLumitraFrameTime::Sample(bool *Gone)

@@ -6,6 +6,7 @@
 #include "HostGlobal.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QTimeZone>
 #include <functional>
 #include <memory>
@@ -27,7 +28,10 @@ public:
     // Clock: where "now" comes from; null is the system's real-time clock.
     explicit TLumitraTimeSampler(TEpochClock Clock = nullptr);
 
-    // An IANA id such as "Asia/Tokyo"; empty is the local zone. An id the
+    // An id of the system's time-zone database such as "Asia/Tokyo", also
+    // its links and old names ("US/Pacific", "Asia/Calcutta", "GMT",
+    // "Etc/GMT-5", "EST5EDT"): whatever QTimeZone loads, except a path out
+    // of the database ("../x", "/x"). Empty is the local zone. An id the
     // system does not know shows local time as well, and still reads back
     // as given.
     void SetTimeZone(const QString &Id);
@@ -76,6 +80,13 @@ public:
     bool HasSource() const { return bool(FSource); }
     // The source set, null when none; valid until the next SetSource.
     const TSource *Source() const { return FSource.get(); }
+    // Sets the sampler's zone. The first time this clock is given an id the
+    // system does not know, Warn hears the text to show, "Property: unknown
+    // zone "Id"; the clock shows local time" (each front has its own way to
+    // warn); a null Warn logs it with qWarning, after Who. Later times of
+    // the same id are silent.
+    using TWarn = std::function<void(const QString &Text)>;
+    void SetTimeZone(const QString &Id, const char *Property, const TWarn &Warn = {});
     TLumitraTimeSampler &Sampler() { return FSampler; }
     const TLumitraTimeSampler &Sampler() const { return FSampler; }
 
@@ -93,6 +104,8 @@ private:
     TLumitraTimeSampler FSampler;
     TDateTime FTime = 0.0;
     bool FFailed = false;
+    // Unknown zone ids this clock has warned about.
+    QStringList FWarnedZones;
     // The flag of the innermost Sample in progress, set by the destructor;
     // each Sample passes it on to the one it runs inside.
     bool *FDestroyed = nullptr;

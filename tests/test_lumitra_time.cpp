@@ -87,6 +87,55 @@ TEST(LumitraTimeSampler, NamedZonesFollowEveryTransition)
     }
 }
 
+// Every id the system's database has is a zone, not only those of zone.tab:
+// links, old names, Etc/ zones and POSIX-style names, each at Qt's offset,
+// across a daylight-saving change where the zone has one.
+TEST(LumitraTimeSampler, EveryIdOfTheDatabaseIsAZone)
+{
+    const TLocalZone Local("Asia/Kathmandu"); // +05:45: no id below has it
+    const qint64 Winter = Utc(2026, 1, 15, 12, 0, 0);
+    const qint64 Summer = Utc(2026, 7, 15, 12, 0, 0);
+    const qint64 PacificChange = Utc(2026, 3, 8, 10, 0, 0); // 02:00 PST -> 03:00 PDT
+    for (const char *Id : {"Etc/GMT-5", "Etc/UTC", "GMT", "US/Pacific", "Asia/Calcutta", "Europe/Kiev", "EST5EDT"}) {
+        SCOPED_TRACE(Id);
+        const QTimeZone Zone(Id);
+        ASSERT_TRUE(Zone.isValid());
+        TLumitraTimeSampler Sampler(&FakeClock);
+        Sampler.SetTimeZone(QString::fromLatin1(Id));
+        EXPECT_TRUE(Sampler.ZoneKnown());
+        EXPECT_EQ(Sampler.TimeZone(), QString::fromLatin1(Id));
+        for (const qint64 Ms : {Winter, Summer, PacificChange - 1000, PacificChange - 1, PacificChange,
+                                PacificChange + 1000}) {
+            FakeNow = Ms;
+            const QDateTime Expected = QDateTime::fromMSecsSinceEpoch(Ms, Zone);
+            EXPECT_EQ(Sampler.Now(), LumitraHost::DateTimeFromQDateTime(Expected))
+                << Expected.toString(Qt::ISODateWithMs).toStdString();
+        }
+    }
+    // The change itself: an hour more from one millisecond to the next.
+    TLumitraTimeSampler Pacific(&FakeClock);
+    Pacific.SetTimeZone(QStringLiteral("US/Pacific"));
+    FakeNow = PacificChange - 1;
+    EXPECT_EQ(LumitraHost::HourOf(Pacific.Now()), 1);
+    FakeNow = PacificChange;
+    EXPECT_EQ(LumitraHost::HourOf(Pacific.Now()), 3);
+}
+
+// One warning per clock and unknown id, through the front's own channel,
+// and none for a known or empty id.
+TEST(LumitraFrameTime, WarnsOncePerUnknownId)
+{
+    TLumitraFrameTime Time("test");
+    QStringList Heard;
+    const auto Warn = [&](const QString &Text) { Heard << Text; };
+    for (const char *Id : {"No/Such_Zone", "Asia/Tokyo", "No/Such_Zone", "", "Other/Unknown", "No/Such_Zone"})
+        Time.SetTimeZone(QString::fromLatin1(Id), "timeZone", Warn);
+    EXPECT_EQ(Heard, (QStringList{QStringLiteral("timeZone: unknown zone \"No/Such_Zone\"; the clock shows local time"),
+                                  QStringLiteral("timeZone: unknown zone \"Other/Unknown\"; the clock shows local time")}));
+    EXPECT_EQ(Time.Sampler().TimeZone(), QStringLiteral("No/Such_Zone"));
+    EXPECT_FALSE(Time.Sampler().ZoneKnown());
+}
+
 TEST(LumitraTimeSampler, LocalTimeFollowsTheSystemZone)
 {
     const TLocalZone Berlin("Europe/Berlin");
@@ -109,7 +158,9 @@ TEST(LumitraTimeSampler, UnknownOrEmptyIdsShowLocalTimeAndReadBack)
     const TLocalZone Local("America/Sao_Paulo");
     FakeNow = Utc(2026, 6, 1, 12, 0, 0);
     const double LocalNow = LumitraHost::DateTimeFromQDateTime(QDateTime::fromMSecsSinceEpoch(FakeNow));
-    for (const char *Id : {"", "No/Such_Zone", "  ", "Asia/Tokyo\n; rm", "UTC+99"}) {
+    // Paths out of the database are no ids, though QTimeZone would open them.
+    for (const char *Id : {"", "No/Such_Zone", "  ", "Asia/Tokyo\n; rm", "UTC+99", "../../../etc/localtime",
+                           "/usr/share/zoneinfo/Asia/Tokyo", "Asia/../Asia/Tokyo"}) {
         SCOPED_TRACE(Id);
         TLumitraTimeSampler Sampler(&FakeClock);
         Sampler.SetTimeZone(QString::fromLatin1("Asia/Tokyo"));

@@ -5,6 +5,7 @@
 // properties from QML with their signals, pausing, time zones, the
 // accessible face and destruction while running.
 #include "ClockNode.h"
+#include "DateUtils.h"
 #include "Lumitra.h"
 #include "LumitraClockItem.h"
 #include "LumitraEngine.h"
@@ -12,8 +13,11 @@
 #include "TDiscCache.h"
 #include "ZoneTime.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QMetaProperty>
+#include <QtCore/QMutex>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -23,9 +27,20 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -37,6 +52,56 @@ struct TView
     std::unique_ptr<QQuickView> View;
     TLumitraClockItem *Clock = nullptr;
 };
+
+// The messages Qt logs while this lives, from any thread.
+class TMessages
+{
+public:
+    TMessages() : FOld(qInstallMessageHandler(&Handler)) { Instance = this; }
+    ~TMessages()
+    {
+        qInstallMessageHandler(FOld);
+        Instance = nullptr;
+    }
+    TMessages(const TMessages &) = delete;
+    TMessages &operator=(const TMessages &) = delete;
+
+    // Those holding all of Parts.
+    QStringList With(const QStringList &Parts) const
+    {
+        QMutexLocker Lock(&FMutex);
+        QStringList Found;
+        for (const QString &M : FAll) {
+            if (std::all_of(Parts.begin(), Parts.end(), [&](const QString &P) { return M.contains(P); }))
+                Found << M;
+        }
+        return Found;
+    }
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext &, const QString &Text)
+    {
+        if (TMessages *M = Instance) {
+            QMutexLocker Lock(&M->FMutex);
+            M->FAll << Text;
+        }
+    }
+    static inline TMessages *Instance = nullptr;
+    QtMessageHandler FOld;
+    mutable QMutex FMutex;
+    QStringList FAll;
+};
+
+// The component made, not yet in a window.
+TLumitraClockItem *Create(QQmlEngine &Engine, const QByteArray &Properties)
+{
+    Engine.addImportPath(QStringLiteral(LUMITRA_QML_DIR));
+    QQmlComponent Component(&Engine);
+    Component.setData("import QtQuick\nimport Lumitra\nLumitraClock {\n" + Properties + "\n}\n",
+                      QUrl(QStringLiteral("file:///clock.qml")));
+    EXPECT_TRUE(Component.isReady()) << Component.errorString().toStdString();
+    return qobject_cast<TLumitraClockItem *>(Component.create());
+}
 
 TView Load(const QByteArray &Properties, int W = 128, int H = 128)
 {
@@ -608,6 +673,425 @@ TEST(QuickClock, DestroyedWhileRunning)
         ASSERT_TRUE(WaitFrames(V.Clock, 3));
         V.View.reset();
         QTest::qWait(100);
+    }
+}
+
+// Sets the process's local zone for a while, as a user changing it would.
+class TLocalZone
+{
+public:
+    explicit TLocalZone(const char *Zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
+    {
+        qputenv("TZ", Zone);
+        tzset();
+    }
+    ~TLocalZone()
+    {
+        if (FHad)
+            qputenv("TZ", FOld);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TLocalZone(const TLocalZone &) = delete;
+    TLocalZone &operator=(const TLocalZone &) = delete;
+
+private:
+    bool FHad;
+    QByteArray FOld;
+};
+
+// Seconds between two times of day, the short way round midnight.
+int SecondsApart(QTime A, QTime B)
+{
+    const int D = std::abs(A.secsTo(B));
+    return std::min(D, 86400 - D);
+}
+
+// Both fronts treat a zone id alike: one the database has shows its time
+// (also links and Etc/ zones), an unknown one shows local time, reads back
+// as given, and is warned about once per clock and id.
+TEST(QuickClock, ZoneIdsAreTreatedAlikeOnEveryFront)
+{
+    const TLocalZone Local("Asia/Kathmandu"); // +05:45: no zone below has it
+    struct TFront
+    {
+        const char *Name;
+        QString Property; // as the warning names it
+        std::function<void(const QString &)> Set;
+        std::function<QString()> Read;
+        std::function<QTime()> Shown;
+    };
+    TLumitra Widget;
+    Widget.SetWidth(128);
+    Widget.SetHeight(128);
+    QImage Canvas(128, 128, QImage::Format_ARGB32_Premultiplied);
+    TView V = Load("");
+    ASSERT_NE(V.Clock, nullptr);
+    ASSERT_TRUE(Show(V));
+    const TFront Fronts[] = {
+        {"widget", QStringLiteral("TLumitra: TimeZone:"), [&](const QString &Id) { Widget.SetTimeZone(Id); },
+         [&] { return Widget.TimeZone(); },
+         [&] {
+             Widget.RenderTo(&Canvas);
+             const double T = TLumitraProbe(Widget).Time();
+             return QTime(LumitraHost::HourOf(T), LumitraHost::MinuteOf(T), LumitraHost::SecondOf(T));
+         }},
+        {"item", QStringLiteral("timeZone:"), [&](const QString &Id) { V.Clock->setTimeZone(Id); },
+         [&] { return V.Clock->timeZone(); },
+         [&] {
+             EXPECT_TRUE(NextFrame(V.Clock));
+             return QTime::fromString(V.Clock->DisplayedTime(), QStringLiteral("HH:mm:ss"));
+         }},
+    };
+    struct TStep
+    {
+        const char *Id;
+        const char *Zone; // the zone whose time shows; null: local time
+        int Warnings;     // about this id so far
+    };
+    const TStep Steps[] = {
+        {"No/Such_Zone", nullptr, 1}, {"US/Pacific", "US/Pacific", 0},  {"No/Such_Zone", nullptr, 1},
+        {"Etc/GMT-5", "Etc/GMT-5", 0}, {"Asia/Calcutta", "Asia/Calcutta", 0}, {"GMT", "GMT", 0},
+        {"Other/Unknown", nullptr, 1}, {"", nullptr, 0},
+    };
+    for (const TFront &F : Fronts) {
+        SCOPED_TRACE(F.Name);
+        const TMessages Messages;
+        for (const TStep &S : Steps) {
+            SCOPED_TRACE(S.Id);
+            const QString Id = QString::fromLatin1(S.Id);
+            F.Set(Id);
+            EXPECT_EQ(F.Read(), Id);
+            const QTime Shown = F.Shown();
+            const QDateTime Now = QDateTime::currentDateTime();
+            const QTime Want = S.Zone ? Now.toTimeZone(QTimeZone(S.Zone)).time() : Now.time();
+            ASSERT_TRUE(Shown.isValid());
+            EXPECT_LE(SecondsApart(Shown, Want), 2) << Shown.toString().toStdString() << " against "
+                                                    << Want.toString().toStdString();
+            if (!Id.isEmpty()) {
+                const QStringList Warned = Messages.With({F.Property, "unknown zone \"" + Id + "\"",
+                                                          QStringLiteral("the clock shows local time")});
+                EXPECT_EQ(Warned.size(), S.Warnings) << Warned.join('\n').toStdString();
+            }
+        }
+    }
+}
+
+// A picture path naming a FIFO, a folder or a device is refused at once
+// with one warning, as lumitra-render refuses it: reading a FIFO with no
+// writer would block the GUI thread for ever. Should the load block all
+// the same, a watchdog opens the FIFO for writing after a while, so that
+// the test fails instead of hanging.
+TEST(QuickClock, PictureThatIsNoRegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString Fifo = Dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    const QString Folder = Dir.filePath(QStringLiteral("folder.png"));
+    ASSERT_TRUE(QDir().mkdir(Folder));
+    for (const QString &Path : {Fifo, Folder, QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(Path.toStdString());
+        std::mutex Mutex;
+        std::condition_variable Done;
+        bool Returned = false;
+        std::atomic<bool> Rescued = false;
+        std::thread Watchdog([&] {
+            std::unique_lock Lock(Mutex);
+            if (Done.wait_for(Lock, std::chrono::seconds(5), [&] { return Returned; }) || Path != Fifo)
+                return;
+            // The reader waits in open() for a writer: be one and leave.
+            while (!Returned) {
+                const int Fd = ::open(QFile::encodeName(Fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (Fd >= 0) {
+                    ::close(Fd);
+                    Rescued = true;
+                    return;
+                }
+                Lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                Lock.lock();
+            }
+        });
+        const TMessages Messages;
+        TView V = Load("backgroundImage: \"" + QUrl::fromLocalFile(Path).toEncoded() + "\"");
+        {
+            std::lock_guard Lock(Mutex);
+            Returned = true;
+        }
+        Done.notify_all();
+        Watchdog.join();
+        EXPECT_FALSE(Rescued) << "the load blocked until the FIFO had a writer";
+        ASSERT_NE(V.Clock, nullptr);
+        const QStringList Warned = Messages.With({QStringLiteral("backgroundImage"), QStringLiteral("not a regular file")});
+        EXPECT_EQ(Warned.size(), 1) << Messages.With({}).join('\n').toStdString();
+        // The clock goes on without the picture.
+        ASSERT_TRUE(Show(V));
+        ASSERT_TRUE(WaitFrames(V.Clock, 1));
+        EXPECT_TRUE(V.Clock->ShownPicture().isNull());
+        EXPECT_EQ(Messages.With({QStringLiteral("backgroundImage")}).size(), 1);
+    }
+}
+
+// The screen-reader face of a clock wherever it stands: made by a component
+// and not yet in a window, under an item with no window, in a window, under
+// an item in a window, taken out of its window. Every function answers;
+// the parent is the nearest accessible ancestor, the window at the top.
+TEST(QuickClock, AccessibleWithAndWithoutAWindow)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool InWindow;
+        std::function<void(TView &, QQuickItem &Holder)> Place;
+    };
+    const TCase Cases[] = {
+        {"made, in no window", false, [](TView &, QQuickItem &) {}},
+        {"under an item in no window", false,
+         [](TView &V, QQuickItem &Holder) { V.Clock->setParentItem(&Holder); }},
+        {"in a window", true, [](TView &V, QQuickItem &) { V.Clock->setParentItem(V.View->contentItem()); }},
+        {"under an item in a window", true,
+         [](TView &V, QQuickItem &Holder) {
+             Holder.setParentItem(V.View->contentItem());
+             V.Clock->setParentItem(&Holder);
+         }},
+        {"taken out of its window", false,
+         [](TView &V, QQuickItem &) {
+             V.Clock->setParentItem(V.View->contentItem());
+             EXPECT_TRUE(NextFrame(V.Clock));
+             V.Clock->setParentItem(nullptr);
+         }},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TView V;
+        V.View = std::make_unique<QQuickView>();
+        V.View->resize(160, 140);
+        ASSERT_TRUE(Show(V));
+        QQuickItem Holder;
+        Holder.setPosition(QPointF(20, 10));
+        V.Clock = Create(*V.View->engine(), "objectName: \"Station clock\"; x: 5; y: 7; width: 100; height: 90");
+        ASSERT_NE(V.Clock, nullptr);
+        std::unique_ptr<TLumitraClockItem> Owned(V.Clock);
+        C.Place(V, Holder);
+        ASSERT_EQ(V.Clock->window() != nullptr, C.InWindow);
+
+        QAccessibleInterface *A = QAccessible::queryAccessibleInterface(V.Clock);
+        ASSERT_NE(A, nullptr);
+        EXPECT_TRUE(A->isValid());
+        EXPECT_EQ(A->object(), V.Clock);
+        QAccessibleInterface *Up = A->parent();
+        EXPECT_EQ(Up ? Up->object() : nullptr, C.InWindow ? static_cast<QObject *>(V.View.get()) : nullptr);
+        EXPECT_EQ(A->window(), V.Clock->window());
+        EXPECT_EQ(A->childCount(), 0);
+        EXPECT_EQ(A->child(0), nullptr);
+        EXPECT_EQ(A->indexOfChild(A), -1);
+        EXPECT_EQ(A->childAt(10, 10), nullptr);
+        EXPECT_EQ(A->focusChild(), nullptr);
+        EXPECT_EQ(A->role(), QAccessible::Clock);
+        const QAccessible::State State = A->state();
+        EXPECT_TRUE(State.readOnly);
+        EXPECT_EQ(bool(State.invisible), !V.Clock->isVisible());
+        EXPECT_EQ(A->text(QAccessible::Name), QStringLiteral("Station clock"));
+        EXPECT_EQ(A->text(QAccessible::Value), V.Clock->DisplayedTime());
+        for (const QAccessible::Text T : {QAccessible::Description, QAccessible::Help, QAccessible::Accelerator,
+                                          QAccessible::DebugDescription, QAccessible::UserText})
+            EXPECT_TRUE(A->text(T).isEmpty()) << int(T);
+        const QRect Rect = A->rect();
+        if (C.InWindow) {
+            const QPointF Scene = V.Clock->mapToScene(QPointF(0, 0));
+            EXPECT_EQ(Rect, QRect(V.View->mapToGlobal(Scene.toPoint()), QSize(100, 90)));
+        } else {
+            EXPECT_TRUE(Rect.isEmpty());
+        }
+        // Nothing an assistive tool may call crashes either.
+        A->setText(QAccessible::Name, QStringLiteral("ignored"));
+        EXPECT_EQ(A->relations().size(), 0);
+        Owned.reset();
+    }
+}
+
+// A picture with smooth runs and sharp edges, of Side x Side blocks.
+QImage TestPicture(QSize Size, int Side = 16)
+{
+    QImage Image(Size, QImage::Format_RGB32);
+    for (int Y = 0; Y < Size.height(); ++Y) {
+        auto *Line = reinterpret_cast<QRgb *>(Image.scanLine(Y));
+        for (int X = 0; X < Size.width(); ++X)
+            Line[X] = qRgb(X * 255 / Size.width(), Y * 255 / Size.height(), ((X / Side + Y / Side) & 1) ? 200 : 40);
+    }
+    return Image;
+}
+
+QImage WidgetPicture(TLumitra &Widget, qreal Ratio)
+{
+    QImage Want(QSize(Widget.Width(), Widget.Height()) * Ratio, QImage::Format_ARGB32_Premultiplied);
+    Want.setDevicePixelRatio(Ratio);
+    Want.fill(Qt::transparent);
+    Widget.RenderTo(&Want);
+    return Want.convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of Got and Want (the same size) with a channel more than Tolerance
+// apart, and the worst channel difference.
+std::pair<int, int> Difference(const QImage &Got, const QImage &Want, int Tolerance)
+{
+    int Differ = 0, Worst = 0;
+    for (int Y = 0; Y < Got.height(); ++Y) {
+        for (int X = 0; X < Got.width(); ++X) {
+            const QRgb A = Got.pixel(X, Y), B = Want.pixel(X, Y);
+            const int D = std::max({std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
+                                    std::abs(qBlue(A) - qBlue(B))});
+            Differ += D > Tolerance;
+            Worst = std::max(Worst, D);
+        }
+    }
+    return {Differ, Worst};
+}
+
+struct TPlacement
+{
+    const char *Name;
+    QSize Picture;
+    int SourceX, SourceY;
+    bool Stretched;
+};
+
+// A clock with a picture, still, at 10:08:30, and the widget set alike.
+struct TPictureClocks
+{
+    TView V;
+    TLumitra Widget;
+
+    TPictureClocks(const QString &File, const QImage &Image, const TPlacement &P, int W, int H)
+    {
+        V = Load("backgroundColor: \"#101828\"; rotY: 0; backgroundImage: \"" + QUrl::fromLocalFile(File).toEncoded()
+                     + "\"; imageSourcePointX: " + QByteArray::number(P.SourceX)
+                     + "; imageSourcePointY: " + QByteArray::number(P.SourceY)
+                     + "; stretched: " + (P.Stretched ? "true" : "false"),
+                 W, H);
+        if (V.Clock)
+            V.Clock->SetTimeSource([] { return 45000.0 + double(Ms(10, 8, 30)) / MsPerDay; });
+        Widget.SetWidth(W);
+        Widget.SetHeight(H);
+        Widget.SetColorValue(QColor(0x10, 0x18, 0x28));
+        Widget.SetRotY(0);
+        Widget.SetTimeSource([] { return 45000.0 + double(Ms(10, 8, 30)) / MsPerDay; });
+        Widget.SetBackgroundImage(QPixmap::fromImage(Image));
+        Widget.SetImageSourcePointX(P.SourceX);
+        Widget.SetImageSourcePointY(P.SourceY);
+        Widget.SetStretched(P.Stretched);
+    }
+
+    QImage Grab()
+    {
+        QImage Got;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            Got = V.View->grabWindow();
+            return !Got.isNull();
+        }));
+        return Got.convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// Every placement of a picture of ordinary size, smaller and larger than
+// the clock, shows the widget's pixels: at its own size, stretched, and
+// from a source point (also one left of the picture).
+TEST(QuickClock, PicturePlacementsShowTheWidgetsPixels)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const TPlacement Cases[] = {
+        {"own size, larger", {300, 200}, 0, 0, false},
+        {"own size, smaller", {90, 60}, 0, 0, false},
+        {"stretched up", {90, 60}, 0, 0, true},
+        {"stretched down", {300, 200}, 0, 0, true},
+        {"source point", {300, 200}, 10, 20, false},
+        {"source point left of the picture", {90, 60}, -15, 30, true},
+    };
+    for (const TPlacement &P : Cases) {
+        SCOPED_TRACE(P.Name);
+        const QImage Image = TestPicture(P.Picture);
+        const QString File = Dir.filePath(QStringLiteral("%1x%2.png").arg(P.Picture.width()).arg(P.Picture.height()));
+        ASSERT_TRUE(Image.save(File));
+        TPictureClocks C(File, Image, P, 200, 120);
+        ASSERT_NE(C.V.Clock, nullptr);
+        ASSERT_TRUE(Show(C.V));
+        ASSERT_TRUE(WaitFrames(C.V.Clock, 1));
+        // Above ratio 1 the widget draws a picture at its own size without
+        // filtering and the item filters it, as both always have.
+        if (C.V.View->effectiveDevicePixelRatio() != 1.0)
+            GTEST_SKIP() << "pictures are compared with the widget's at device pixel ratio 1";
+        const QImage Got = C.Grab();
+        const QImage Want = WidgetPicture(C.Widget, 1.0);
+        ASSERT_EQ(Got.size(), Want.size());
+        const auto [Differ, Worst] = Difference(Got, Want, 2);
+        EXPECT_EQ(Differ, 0) << "worst channel difference " << Worst;
+    }
+}
+
+// Of a picture much larger than the clock only what is shown is converted
+// for the scene graph: the part at its own size or from the source point,
+// or the picture scaled to the clock's device pixels when stretched, kept
+// while nothing changes. A picture above the size decoded whole is read in
+// that part or size from its file. The pixels stay the widget's (scaled
+// from the file, within the scaler's rounding).
+TEST(QuickClock, LargePictureConvertsOnlyWhatIsShown)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    struct TCase
+    {
+        TPlacement Placement;
+        const char *File;
+        int Tolerance;
+    };
+    const QSize Decoded(3000, 2000), FromFile(4400, 4000);
+    const TCase Cases[] = {
+        {{"own size", Decoded, 0, 0, false}, "large.png", 2},
+        {{"stretched", Decoded, 0, 0, true}, "large.png", 2},
+        {{"source point", Decoded, 10, 20, false}, "large.png", 2},
+        {{"own size, from the file", FromFile, 0, 0, false}, "huge.jpg", 2},
+        {{"source point, from the file", FromFile, 10, 20, true}, "huge.jpg", 2},
+        {{"stretched, from the file", FromFile, 0, 0, true}, "huge.jpg", 8},
+    };
+    for (const TCase &T : Cases) {
+        const TPlacement &P = T.Placement;
+        SCOPED_TRACE(P.Name);
+        const QString File = Dir.filePath(QString::fromLatin1(T.File));
+        // The JPEG smooth, without edges: its artefacts stay small, and
+        // scalers differ on edges only.
+        const QImage Image = TestPicture(P.Picture, QByteArray(T.File).endsWith(".jpg") ? 1 << 20 : 16);
+        if (!QFile::exists(File)) {
+            ASSERT_TRUE(Image.save(File, nullptr, 100));
+        }
+        const QImage Stored(File);
+        TPictureClocks C(File, Stored, P, 200, 120);
+        ASSERT_NE(C.V.Clock, nullptr);
+        ASSERT_TRUE(Show(C.V));
+        ASSERT_TRUE(WaitFrames(C.V.Clock, 1));
+        const qreal Ratio = C.V.View->effectiveDevicePixelRatio();
+        const QImage Shown = C.V.Clock->ShownPicture();
+        ASSERT_FALSE(Shown.isNull());
+        if (P.Stretched && P.SourceX == 0) {
+            EXPECT_EQ(Shown.size(), QSize(200, 120) * Ratio);
+        } else {
+            // The part shown and a pixel around it for the filter.
+            EXPECT_LE(Shown.width(), 202);
+            EXPECT_LE(Shown.height(), 122);
+        }
+        const qint64 Key = Shown.cacheKey();
+        ASSERT_TRUE(NextFrame(C.V.Clock));
+        EXPECT_EQ(C.V.Clock->ShownPicture().cacheKey(), Key);
+
+        if (Ratio != 1.0)
+            continue; // compared with the widget at ratio 1 only, as above
+        const QImage Got = C.Grab();
+        const QImage Want = WidgetPicture(C.Widget, Ratio);
+        ASSERT_EQ(Got.size(), Want.size());
+        const auto [Differ, Worst] = Difference(Got, Want, T.Tolerance);
+        EXPECT_EQ(Differ, 0) << "worst channel difference " << Worst;
     }
 }
 
