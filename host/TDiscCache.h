@@ -137,8 +137,8 @@ private:
 // scale drawn from lately is kept, not only the last one. A set of another
 // scale than the one drawn from now goes once the keep time (five seconds
 // unless set) has passed since its last draw, at the next change of scale or
-// the next Expect. Only a change of scale reads the clock, never a dot of
-// the scale drawn from.
+// the next Expect. The clock is read at a change of scale, and once a frame
+// while sets of several scales are held; never for a dot.
 class LUMITRA_EXPORT TDiscCache
 {
 public:
@@ -156,7 +156,8 @@ public:
     // once a frame; they are prepared together at the first draw, so later
     // frames find them ready. Others are prepared when first drawn.
     void Expect(int Min, int Max);
-    // How long a set of a scale not drawn from is kept.
+    // How long a set of a scale not drawn from is kept; DefaultKeepUnused
+    // unless set.
     void SetKeepUnused(TClock::duration Value) { FKeepUnused = Value; }
 
     // Draws the disc of colour entry Index inscribed in the square (Left,
