@@ -4,7 +4,9 @@
 // the plain widget a user would pick instead; and the first frame after a
 // large background picture is given, cut from a source point against
 // stretched, and the same for the Qt Quick item given the picture as a file
-// (PNG and JPEG), from reading it to the frame drawn. Ends with the ratios.
+// (PNG and JPEG), from reading it to the frame drawn; and one clock painted
+// into images of device pixel ratio 1 and 2 in turn against a clock per
+// ratio. Ends with the ratios.
 #include "Lumitra.h"
 #include "LumitraEngine.h"
 #include "TCanvas.h"
@@ -210,6 +212,27 @@ void ItemFirstFrameWithPicture(benchmark::State &State, bool SourcePoint, int Si
     State.counters["peak_MB"] = PeakMb();
 }
 #endif
+// One clock painted into an image of device pixel ratio 1 and one of ratio 2
+// in turn (a view and a zoomed copy of it), against two clocks of the same
+// look each painting into one of them: the same pixels, so the difference is
+// what switching between the two scales' prepared discs costs.
+void AlternatingRatios(benchmark::State &State, bool OneClock, int Side)
+{
+    TRunningClock A(Layouts[0], Side), B(Layouts[0], Side);
+    QImage Images[2];
+    for (int R = 0; R < 2; ++R) {
+        Images[R] = QImage(QSize(Side, Side) * (R + 1), QImage::Format_ARGB32_Premultiplied);
+        Images[R].setDevicePixelRatio(R + 1);
+    }
+    for (auto _ : State) {
+        ++A.Frame;
+        ++B.Frame;
+        A.Clock.RenderTo(&Images[0]);
+        (OneClock ? A : B).Clock.RenderTo(&Images[1]);
+        benchmark::DoNotOptimize(Images[0].constBits());
+        benchmark::DoNotOptimize(Images[1].constBits());
+    }
+}
 
 // Collects the time per iteration of each benchmark (the median when runs
 // are repeated) while printing as usual.
@@ -279,6 +302,14 @@ int main(int argc, char **argv)
         }
     }
 #endif
+    for (const int Side : {128, 512}) {
+        benchmark::RegisterBenchmark(("Ratios/one-clock-alternating/" + std::to_string(Side)).c_str(),
+                                     AlternatingRatios, true, Side)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Ratios/clock-per-ratio/" + std::to_string(Side)).c_str(), AlternatingRatios,
+                                     false, Side)
+            ->Unit(benchmark::kMicrosecond);
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -309,6 +340,14 @@ int main(int argc, char **argv)
         if (Reporter.Ns.count(Point) && Reporter.Ns.count(Stretched))
             std::printf("  %-30s %10.0f us  / stretched %10.0f us  = %.2f (target at most 1.0)\n", Point.c_str(),
                         Reporter.Ns[Point], Reporter.Ns[Stretched], Reporter.Ns[Point] / Reporter.Ns[Stretched]);
+    }
+    std::printf("\nOne clock painted at device pixel ratios 1 and 2 in turn against a clock per ratio:\n");
+    for (const int Side : {128, 512}) {
+        const std::string One = "Ratios/one-clock-alternating/" + std::to_string(Side);
+        const std::string Two = "Ratios/clock-per-ratio/" + std::to_string(Side);
+        if (Reporter.Ns.count(One) && Reporter.Ns.count(Two))
+            std::printf("  %-36s %8.1f us  / clock per ratio %8.1f us  = %.2f (target about 1.0)\n", One.c_str(),
+                        Reporter.Ns[One], Reporter.Ns[Two], Reporter.Ns[One] / Reporter.Ns[Two]);
     }
     benchmark::Shutdown();
     return 0;

@@ -408,25 +408,69 @@ void TDiscCache::DrawPainterDisc(QPainter &Painter, int Left, int Top, int Diame
 void TDiscCache::Build(const TColor *Colors, int Count)
 {
     Count = std::clamp(Count, 0, MaxColors);
+    // A ramp worked out again to the same shades: the sets held still serve.
+    if (FHeld > 0 && Count == FCount && std::equal(Colors, Colors + Count, FColors))
+        return;
     if (Colors != FColors)
         std::copy(Colors, Colors + Count, FColors);
     FCount = Count;
     // Found or made at the first draw: a clock that is built and thrown
     // away unpainted (as Designer does) never pays for it, and several ramp
     // changes before a paint cost one look-up.
-    FSet.reset();
+    for (std::shared_ptr<TDiscSet> &Set : FSets)
+        Set.reset();
+    FScale = 0;
+    FHeld = 0;
 }
 
 void TDiscCache::Expect(int Min, int Max)
 {
+    // Once a frame, so a set of a scale no longer painted at goes even when
+    // the scale never changes again. Only a cache holding several sets
+    // reads the clock.
+    if (FHeld > 1)
+        ReleaseUnused(TClock::now());
     Min = std::max(Min, MinDiameter);
     Max = std::min(Max, MaxDiameter);
     if (Min == FExpectMin && Max == FExpectMax)
         return;
     FExpectMin = Min;
     FExpectMax = Max;
-    if (FSet)
-        FSet->Prepare(Min, Max);
+    for (const std::shared_ptr<TDiscSet> &Set : FSets)
+        if (Set)
+            Set->Prepare(Min, Max);
+}
+
+std::shared_ptr<TDiscSet> TDiscCache::Held(int Scale) const
+{
+    return Scale >= 1 && Scale <= DiscMaxScale ? FSets[Scale] : nullptr;
+}
+
+void TDiscCache::ReleaseUnused(TClock::time_point Now)
+{
+    for (int S = 1; S <= DiscMaxScale; ++S) {
+        if (S != FScale && FSets[S] && Now - FLastDrawn[S] >= FKeepUnused) {
+            FSets[S].reset();
+            --FHeld;
+        }
+    }
+}
+
+// Not per dot: only where the painter's scale differs from the last dot's,
+// at most twice a frame for a clock painted at two scales in turn.
+void TDiscCache::SwitchTo(int Scale)
+{
+    const TClock::time_point Now = TClock::now();
+    FLastDrawn[FScale] = Now;
+    FScale = Scale;
+    ReleaseUnused(Now);
+    if (FSets[Scale])
+        return;
+    // The expected diameters are prepared at once, so that a frame whose
+    // dots are all large does not leave the work to a later one.
+    FSets[Scale] = TDiscSet::Acquire(FColors, FCount, Scale);
+    FSets[Scale]->Prepare(FExpectMin, FExpectMax);
+    ++FHeld;
 }
 
 namespace {
@@ -518,14 +562,12 @@ bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, int In
     const bool WholeScale = T.type() <= QTransform::TxScale && T.m11() == T.m22() && T.dx() == std::floor(T.dx())
                             && T.dy() == std::floor(T.dy()) && S >= 1.0 && S <= MaxScale && S == std::floor(S);
     // The set of the painter's scale; at other scales any set of these
-    // colours serves for its brushes. The expected diameters are prepared
-    // at once, so that a frame whose dots are all large does not leave the
-    // work to a later one.
-    if (!FSet || (WholeScale && int(S) != FSet->Scale())) {
-        FSet = TDiscSet::Acquire(FColors, FCount, WholeScale ? int(S) : 1);
-        FSet->Prepare(FExpectMin, FExpectMax);
-    }
-    const QBrush &Brush = FSet->Brush(C);
+    // colours serves for its brushes.
+    const int Scale = WholeScale ? int(S) : std::max(FScale, 1);
+    if (Scale != FScale)
+        SwitchTo(Scale);
+    TDiscSet &Set = *FSets[FScale];
+    const QBrush &Brush = Set.Brush(C);
     if (Diameter > MaxPainterDiameter) {
         DrawLargeDisc(Painter, Left, Top, Diameter, Brush);
         return true;
@@ -536,7 +578,7 @@ bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, int In
         DrawPainterDisc(Painter, Left, Top, Diameter, Brush);
         return true;
     }
-    const TDiscSet::TCell Cell = FSet->Cell(Diameter, C);
+    const TDiscSet::TCell Cell = Set.Cell(Diameter, C);
     if (!BlendDisc(Painter, T, Left, Top, *Cell.Image, Cell.Rect))
         Painter.drawImage(QPointF(Left, Top), *Cell.Image, QRectF(Cell.Rect));
     return true;

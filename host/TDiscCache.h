@@ -17,6 +17,7 @@
 #include <QtGui/QPolygonF>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -127,22 +128,37 @@ private:
     std::shared_ptr<const TAtlas> FAtlas;
 };
 
-// One clock's access to the shared discs: its colours, the set for the
-// painter's scale, and the working storage of discs too large to prepare.
+// One clock's access to the shared discs: its colours, a set for each
+// whole-number scale it is painted at, and the working storage of discs too
+// large to prepare.
+//
+// A clock may be painted at two scales in turn every frame (a view and a
+// zoomed copy of it, images of two device pixel ratios), so the set of each
+// scale drawn from lately is kept, not only the last one. A set of another
+// scale than the one drawn from now goes once the keep time (five seconds
+// unless set) has passed since its last draw, at the next change of scale or
+// the next Expect. The clock is read at a change of scale, and once a frame
+// while sets of several scales are held; never for a dot.
 class LUMITRA_EXPORT TDiscCache
 {
 public:
     static constexpr int MinDiameter = DiscMinDiameter;
     static constexpr int MaxDiameter = DiscMaxDiameter;
     static constexpr int MaxColors = DiscMaxColors;
+    using TClock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds DefaultKeepUnused{5000};
 
-    // Takes the Count colours whose discs are drawn from now on; the set is
-    // found or made at the next draw.
+    // Takes the Count colours whose discs are drawn from now on; the sets
+    // are found or made at the next draw at each scale. The same colours
+    // again keep the sets held.
     void Build(const TColor *Colors, int Count);
-    // The diameters (in logical pixels) the owner expects to draw; they are
-    // prepared together at the first draw, so later frames find them ready.
-    // Others are prepared when first drawn.
+    // The diameters (in logical pixels) the owner expects to draw, told
+    // once a frame; they are prepared together at the first draw, so later
+    // frames find them ready. Others are prepared when first drawn.
     void Expect(int Min, int Max);
+    // How long a set of a scale not drawn from is kept; DefaultKeepUnused
+    // unless set.
+    void SetKeepUnused(TClock::duration Value) { FKeepUnused = Value; }
 
     // Draws the disc of colour entry Index inscribed in the square (Left,
     // Top, Diameter), allocating nothing once the painter has drawn a disc of
@@ -156,13 +172,24 @@ public:
     bool Draw(QPainter &Painter, int Left, int Top, int Diameter, int Index, TColor Color);
 
     // The set drawn from last; null before the first draw after Build.
-    const std::shared_ptr<TDiscSet> &Set() const { return FSet; }
+    const std::shared_ptr<TDiscSet> &Set() const { return FSets[FScale]; }
+    // The set held for Scale (1 to 4); null when none is.
+    std::shared_ptr<TDiscSet> Held(int Scale) const;
 
 private:
     void DrawPainterDisc(QPainter &Painter, int Left, int Top, int Diameter, const QBrush &Brush);
     void DrawLargeDisc(QPainter &Painter, int Left, int Top, int Diameter, const QBrush &Brush);
+    // Draws from the set of Scale from now on, found or made if not held.
+    void SwitchTo(int Scale);
+    void ReleaseUnused(TClock::time_point Now);
 
-    std::shared_ptr<TDiscSet> FSet;
+    // By scale; entry 0 stays null and is the current one before any draw.
+    std::shared_ptr<TDiscSet> FSets[DiscMaxScale + 1];
+    // When each set other than the current one was last drawn from.
+    TClock::time_point FLastDrawn[DiscMaxScale + 1] = {};
+    int FScale = 0;
+    int FHeld = 0;
+    TClock::duration FKeepUnused = DefaultKeepUnused;
     TColor FColors[MaxColors] = {};
     // Working storage of the huge discs, kept so a frame allocates nothing.
     QPolygonF FPolygon;

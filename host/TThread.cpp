@@ -2,6 +2,7 @@
 
 #include "HostPlatform.h"
 
+#include <new>
 #include <system_error>
 
 namespace LumitraHost {
@@ -41,7 +42,7 @@ void TThread::Run(TThread *Self, std::shared_ptr<TState> State)
     State->Signal.notify_all();
 }
 
-void TThread::Resume()
+std::error_code TThread::Resume()
 {
     // Held here, as Execute may delete this object before Resume returns.
     const std::shared_ptr<TState> State = FState;
@@ -54,20 +55,21 @@ void TThread::Resume()
     if (S.Created || Terminated()) {
         if (S.Waiting == wkParked && CanRun())
             S.Wake.notify_all();
-        return;
+        return {};
     }
+    // No thread to be had: nothing is made, and the next Resume tries again.
     try {
         FThread = std::thread(Run, this, FState);
-    } catch (const std::system_error &) {
-        // No thread to be had: the object stays as if suspended, and the
-        // next Resume tries again.
-        S.Suspended = true;
-        return;
+    } catch (const std::system_error &Error) {
+        return Error.code();
+    } catch (const std::bad_alloc &) {
+        return std::make_error_code(std::errc::not_enough_memory);
     }
     S.Created = true;
     S.ThreadId = FThread.get_id();
     // Returns with the level applied; touches nothing of the object after.
     S.Signal.wait(Lock, [&] { return S.Started; });
+    return {};
 }
 
 void TThread::Suspend()

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace LumitraHost {
@@ -66,8 +67,11 @@ public:
     TThread &operator=(const TThread &) = delete;
 
     // The first Resume starts the thread; nothing happens once it has ended
-    // or been asked to.
-    void Resume();
+    // or been asked to. Where the system gives no thread (a limit on threads
+    // or on memory reached), returns why, throwing nothing: the object stays
+    // unstarted with the resumption asked for, and the next Resume tries
+    // again.
+    std::error_code Resume();
     void Suspend();
     // Asks Execute to end and wakes every wait of the thread.
     void Terminate();

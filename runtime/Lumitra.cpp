@@ -6,7 +6,9 @@
 #include <QtGui/QAccessible>
 
 #include <QtCore/QMetaEnum>
+#include <QtCore/QTimer>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <type_traits>
@@ -132,6 +134,35 @@ void TLumitraPrivate::PrepareDiscs()
     FDiscsBuilt = true;
 }
 
+// A process at its limit of threads or memory: the clock stays still, but
+// Active keeps meaning "animating when seen", so the thread is made as soon
+// as the system gives one.
+void TLumitraPrivate::StartWorker()
+{
+    const std::error_code Error = FThread->Resume();
+    FWorkerMissing = bool(Error);
+    if (!Error)
+        return;
+    // Short of memory, the warning or the retry may fail in turn: the next
+    // show or Active = true tries again.
+    try {
+        if (!FWorkerWarned) {
+            FWorkerWarned = true;
+            qWarning("%s: the animation thread cannot be started (%s); the clock stands still until it can",
+                     q->metaObject()->className(), Error.message().c_str());
+        }
+        if (!FWorkerRetry) {
+            QTimer::singleShot(std::chrono::seconds(1), q, [this] {
+                FWorkerRetry = false;
+                if (FActive && FShowing && FWorkerMissing)
+                    StartWorker();
+            });
+            FWorkerRetry = true;
+        }
+    } catch (const std::exception &) {
+    }
+}
+
 TLumitra::TLumitra(QWidget *Parent)
     : TCustomControl(Parent), d(std::make_unique<TLumitraPrivate>(this, Color()))
 {
@@ -213,11 +244,12 @@ QSize TLumitra::minimumSizeHint() const
 
 void TLumitra::SetActive(bool Value)
 {
-    if (Value == d->FActive)
+    // True again while the worker is missing tries once more to make it.
+    if (Value == d->FActive && !(Value && d->FWorkerMissing))
         return;
     d->FActive = Value;
     if (Value)
-        d->FThread->Resume();
+        d->StartWorker();
     else
         d->FThread->Suspend();
     UpdateRepaintBatch();

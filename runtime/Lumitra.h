@@ -43,7 +43,9 @@ class LUMITRA_EXPORT TLumitra : public LumitraHost::TCustomControl
     // Whether the clock animates: true starts the worker, which asks for one
     // frame per frame period; false stops it (the last frame stays). A clock
     // that is hidden, minimised or of no area asks for no frames meanwhile.
-    // Default false.
+    // Where the system gives no thread (a limit on threads or memory), Active
+    // still reads true, a warning says so once, and the worker starts as
+    // soon as a thread can be had. Default false.
     Q_PROPERTY(bool Active READ Active WRITE SetActive)
     // Target frame rate in frames per second; the frame period is 1000 div
     // the rate in milliseconds (26 gives 38 ms). Default 26. Zero or less

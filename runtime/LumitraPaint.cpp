@@ -446,6 +446,8 @@ void TLumitra::UpdateShowing()
                          && width() > 0 && height() > 0;
     d->FThread->SetShowing(Showing);
     d->FShowing = Showing;
+    if (Showing && d->FActive && d->FWorkerMissing)
+        d->StartWorker();
     // A frame scheduled before the clock was hidden is not shown late.
     if (!Showing)
         d->FTimeScheduled = false;

@@ -37,6 +37,10 @@ public:
     void AnnounceTime(TLumitra::TDateTime Time);
     // The discs for the engine's current ramp.
     void PrepareDiscs();
+    // Resumes the worker, making its thread at the first call. Where the
+    // system gives no thread, says so once and tries again at the next show
+    // or Active = true, and every second while the clock is seen.
+    void StartWorker();
 
     TLumitraEngine Engine;
     LumitraHost::TPicture FBackgroundImage;
@@ -65,6 +69,10 @@ public:
     int FBatchPeriod = 0;
     // Whether the clock can be seen, as last told to the worker.
     bool FShowing = false;
+    // Active, but the worker's thread could not be made yet.
+    bool FWorkerMissing = false;
+    bool FWorkerWarned = false;
+    bool FWorkerRetry = false;
     // The time of the frame whose repaint was scheduled, sampled when its
     // area was worked out, so that the frame drawn is the one the area was
     // for; taken by the next paint on screen. Sampled again at each request,

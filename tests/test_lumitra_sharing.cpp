@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -221,6 +223,88 @@ TEST(SharedDiscs, AtlasHoldsTheBandsDiscsPixelForPixel)
         // Every holder of the set sees the same atlas.
         EXPECT_EQ(TDiscSet::Acquire(Ramp, TDiscCache::MaxColors, Scale)->Atlas(3, 16), Before);
     }
+}
+
+// One clock painted at device pixel ratios 1 and 2 in turn (a view and a
+// zoomed copy of it, images of both ratios) keeps the discs of both scales:
+// the set each scale draws from is the one made at its first paint, not one
+// released at every switch and rasterised again.
+TEST(SharedDiscs, AlternatingRatiosKeepTheSetOfEachScale)
+{
+    TTestClock Clock;
+    // A ramp of its own, so that no other holder keeps its sets alive.
+    Clock.SetClockColor(RGBToTColor(12, 200, 99));
+    TLumitraProbe Probe(Clock);
+    const int Before = TDiscSet::LiveSets();
+    std::weak_ptr<TDiscSet> First[3];
+    for (int F = 0; F < 5; ++F)
+        for (const int Ratio : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "frame " << F << " ratio " << Ratio);
+            Render(Clock, Ratio);
+            const std::shared_ptr<TDiscSet> &Set = Probe.Discs().Set();
+            ASSERT_TRUE(Set);
+            EXPECT_EQ(Set->Scale(), Ratio);
+            if (F == 0)
+                First[Ratio] = Set;
+            else
+                EXPECT_EQ(Set, First[Ratio].lock()) << "the set of this scale was made again";
+        }
+    EXPECT_EQ(TDiscSet::LiveSets() - Before, 2);
+}
+
+// A set of a scale no longer painted at goes once the keep time has passed
+// since its last draw, at the next frame; the set drawn from now stays
+// however long ago it was switched to, and the same colours built again
+// keep what is held.
+TEST(SharedDiscs, SetOfAScaleNoLongerPaintedAtGoesAfterTheKeepTime)
+{
+    using namespace std::chrono_literals;
+    const TColor Ramp[3] = {RGBToTColor(201, 3, 77), RGBToTColor(202, 3, 77), RGBToTColor(203, 3, 77)};
+    const int Before = TDiscSet::LiveSets();
+    TDiscCache Cache;
+    Cache.Build(Ramp, 3);
+    Cache.SetKeepUnused(100ms);
+    QImage Images[3];
+    for (int Ratio = 1; Ratio <= 2; ++Ratio) {
+        Images[Ratio] = QImage(QSize(20, 20) * Ratio, QImage::Format_ARGB32_Premultiplied);
+        Images[Ratio].setDevicePixelRatio(Ratio);
+    }
+    const auto Frame = [&](int Ratio) {
+        QPainter Painter(&Images[Ratio]);
+        Cache.Expect(3, 5);
+        EXPECT_TRUE(Cache.Draw(Painter, 2, 2, 4, 1, Ramp[1]));
+        EXPECT_EQ(Cache.Set(), Cache.Held(Ratio));
+    };
+    Frame(1);
+    Frame(2);
+    const std::weak_ptr<TDiscSet> One = Cache.Held(1), Two = Cache.Held(2);
+    ASSERT_FALSE(One.expired());
+    ASSERT_FALSE(Two.expired());
+    Frame(1);
+    EXPECT_EQ(Cache.Held(2), Two.lock()) << "left just now";
+    EXPECT_EQ(TDiscSet::LiveSets() - Before, 2);
+
+    std::this_thread::sleep_for(150ms);
+    Frame(1);
+    EXPECT_FALSE(Cache.Held(2));
+    EXPECT_TRUE(Two.expired());
+    EXPECT_EQ(Cache.Held(1), One.lock()) << "the set drawn from stays";
+
+    Frame(2);
+    EXPECT_EQ(Cache.Held(1), One.lock());
+    std::this_thread::sleep_for(150ms);
+    Frame(2);
+    EXPECT_TRUE(One.expired());
+    const std::shared_ptr<TDiscSet> NewTwo = Cache.Held(2);
+    ASSERT_TRUE(NewTwo);
+
+    Cache.Build(Ramp, 3);
+    EXPECT_EQ(Cache.Held(2), NewTwo);
+    Cache.Build(Ramp, 2);
+    EXPECT_FALSE(Cache.Set());
+    EXPECT_FALSE(Cache.Held(2));
+    Frame(2);
+    EXPECT_NE(Cache.Held(2)->Count(), NewTwo->Count());
 }
 
 TEST(SharedDiscs, ReleasedWithTheLastClockOverAThousandCycles)

@@ -625,9 +625,9 @@ TEST(TThread, DeletedFromInsideExecute)
     std::this_thread::sleep_for(50ms);
 }
 
-// Run in a child process as an ordinary user (see below): every transition
-// between levels from a thread's start, and what GetPriority then says.
-TEST(TThread, DISABLED_UnprivilegedChild)
+// For the tests that run in a child process as an ordinary user, whom the
+// system's limits bind.
+void BecomeOrdinaryUser()
 {
     if (geteuid() == 0) {
         ASSERT_EQ(setgroups(0, nullptr), 0);
@@ -635,6 +635,32 @@ TEST(TThread, DISABLED_UnprivilegedChild)
         ASSERT_EQ(setuid(65534), 0);
     }
     ASSERT_NE(geteuid(), 0u);
+}
+
+// Runs the disabled test Name of this program in a fresh process (rather
+// than a fork of this multi-threaded one) and expects it to pass.
+void RunChildTest(const std::string &Name)
+{
+    std::vector<std::string> Args = {"/proc/self/exe", "--gtest_filter=" + Name, "--gtest_also_run_disabled_tests"};
+    std::vector<char *> Argv;
+    for (std::string &A : Args)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    pid_t Child = 0;
+    ASSERT_EQ(posix_spawn(&Child, "/proc/self/exe", nullptr, nullptr, Argv.data(), environ), 0);
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << Name << " failed in the child (output above)";
+}
+
+// Run in a child process as an ordinary user (see below): every transition
+// between levels from a thread's start, and what GetPriority then says.
+TEST(TThread, DISABLED_UnprivilegedChild)
+{
+    BecomeOrdinaryUser();
+    if (HasFatalFailure())
+        return;
     // The usual limit of an ordinary login: no nice value below the
     // current one.
     const rlimit NoRaise{0, 0};
@@ -679,21 +705,92 @@ TEST(TThread, DISABLED_UnprivilegedChild)
 
 TEST(TThread, UnprivilegedProcessReportsTheLevelItReallyHas)
 {
-    // A fresh process (this program, running only the test above) rather
-    // than a fork of this multi-threaded one.
-    std::vector<std::string> Args = {"/proc/self/exe",
-                                     "--gtest_filter=TThread.DISABLED_UnprivilegedChild",
-                                     "--gtest_also_run_disabled_tests"};
-    std::vector<char *> Argv;
-    for (std::string &A : Args)
-        Argv.push_back(A.data());
-    Argv.push_back(nullptr);
-    pid_t Child = 0;
-    ASSERT_EQ(posix_spawn(&Child, "/proc/self/exe", nullptr, nullptr, Argv.data(), environ), 0);
-    int Status = 0;
-    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
-    ASSERT_TRUE(WIFEXITED(Status));
-    EXPECT_EQ(WEXITSTATUS(Status), 0) << "the unprivileged checks failed (output above)";
+    RunChildTest("TThread.DISABLED_UnprivilegedChild");
+}
+
+// Counts the warnings that name the clock class, while it lives.
+class TClockWarnings
+{
+public:
+    TClockWarnings() { Previous = qInstallMessageHandler(Handle); }
+    ~TClockWarnings() { qInstallMessageHandler(Previous); }
+    static inline int Count = 0;
+
+private:
+    static void Handle(QtMsgType Type, const QMessageLogContext &Context, const QString &Text)
+    {
+        if (Type == QtWarningMsg && Text.contains(QLatin1String("TLumitra")))
+            ++Count;
+        Previous(Type, Context, Text);
+    }
+    static inline QtMessageHandler Previous = nullptr;
+};
+
+// Run in a child process as an ordinary user whose limit on threads is
+// reached: a clock made active then has no worker. It says so once, Active
+// still reads true and nothing is thrown; once a thread can be had again,
+// the worker starts by the next show or Active = true, or by itself.
+TEST(ClockThread, DISABLED_NoThreadChild)
+{
+    BecomeOrdinaryUser();
+    if (HasFatalFailure())
+        return;
+    rlimit Usual{};
+    ASSERT_EQ(getrlimit(RLIMIT_NPROC, &Usual), 0);
+    // No new thread or process for this user; an ordinary user may raise
+    // the soft limit back up to the hard one.
+    const rlimit None{0, Usual.rlim_max};
+
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TLumitra &Clock)> Again;
+    };
+    const TCase Cases[] = {
+        {"shown again",
+         [](TLumitra &Clock) {
+             Clock.hide();
+             Clock.show();
+         }},
+        {"Active set again", [](TLumitra &Clock) { Clock.SetActive(true); }},
+        {"Active false, then true", [](TLumitra &Clock) {
+             Clock.SetActive(false);
+             Clock.SetActive(true);
+         }},
+        {"left alone", [](TLumitra &) {}},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TClockWarnings Warnings;
+        TClockWarnings::Count = 0;
+        TShownClock C;
+        ASSERT_EQ(setrlimit(RLIMIT_NPROC, &None), 0);
+        EXPECT_NO_THROW(C.Clock->SetActive(true));
+        EXPECT_TRUE(C.Clock->Active());
+        EXPECT_EQ(TClockWarnings::Count, 1) << "the missing worker must be told of";
+        // Nothing starts it while no thread can be had, and it is told once.
+        EXPECT_NO_THROW(Case.Again(*C.Clock));
+        EXPECT_NO_THROW({
+            C.Clock->hide();
+            C.Clock->show();
+        });
+        QTest::qWait(100);
+        EXPECT_FALSE(C.Thread().Running());
+        EXPECT_EQ(C.Thread().Frames(), 0u);
+        EXPECT_TRUE(C.Clock->Active());
+        EXPECT_EQ(TClockWarnings::Count, 1);
+
+        ASSERT_EQ(setrlimit(RLIMIT_NPROC, &Usual), 0);
+        Case.Again(*C.Clock);
+        EXPECT_TRUE(C.WaitFrames(3)) << "the worker never started";
+        EXPECT_TRUE(C.Clock->Active());
+        EXPECT_EQ(TClockWarnings::Count, 1);
+    }
+}
+
+TEST(ClockThread, NoThreadToBeHadIsToldAndStartsLater)
+{
+    RunChildTest("ClockThread.DISABLED_NoThreadChild");
 }
 
 } // namespace
