@@ -141,6 +141,9 @@ void TLumitraPrivate::StartWorker()
 {
     const std::error_code Error = FThread->Resume();
     FWorkerMissing = bool(Error);
+    // A clock without a worker asks for no frames: the other clocks of its
+    // period are not held waiting for it.
+    q->UpdateRepaintBatch();
     if (!Error)
         return;
     // Short of memory, the warning or the retry may fail in turn: the next

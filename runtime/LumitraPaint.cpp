@@ -366,10 +366,11 @@ void TLumitra::ScheduleRequestedRepaint()
 }
 
 // A clock is counted in the batches of its period while its worker runs:
-// active, seen, and not painting back to back.
+// active, seen, with a worker, and not painting back to back.
 void TLumitra::UpdateRepaintBatch()
 {
-    const int Period = d->FActive && d->FShowing ? std::max(d->Engine.FrameDelay(), 0) : 0;
+    const int Period =
+        d->FActive && d->FShowing && !d->FWorkerMissing ? std::max(d->Engine.FrameDelay(), 0) : 0;
     if (Period == d->FBatchPeriod)
         return;
     TRepaintBatch *Batch = TRepaintBatch::Instance();
