@@ -9,7 +9,7 @@ set(LUMITRA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Lumitra)
 # Applications find the library with find_package(Lumitra), pointing
 # Lumitra_DIR at this build tree or at an installation.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/LumitraConfig.cmake ${PROJECT_BINARY_DIR}/LumitraConfig.cmake COPYONLY)
-export(TARGETS LumitraRLib NAMESPACE Lumitra:: FILE ${PROJECT_BINARY_DIR}/LumitraTargets.cmake)
+export(TARGETS LumitraCore LumitraRLib NAMESPACE Lumitra:: FILE ${PROJECT_BINARY_DIR}/LumitraTargets.cmake)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/LumitraConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 
@@ -17,7 +17,7 @@ if(NOT LUMITRA_INSTALL)
     return()
 endif()
 
-install(TARGETS LumitraRLib EXPORT LumitraTargets
+install(TARGETS LumitraCore LumitraRLib EXPORT LumitraTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Lumitra)
 install(EXPORT LumitraTargets NAMESPACE Lumitra:: DESTINATION ${LUMITRA_CMAKE_DIR})
@@ -48,6 +48,9 @@ function(lumitra_origin_rpath target dir)
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${rel};${CMAKE_INSTALL_FULL_LIBDIR}")
 endfunction()
 
+# RUNPATH is not inherited: the widget library finds the core beside it.
+lumitra_origin_rpath(LumitraRLib ${CMAKE_INSTALL_LIBDIR})
+
 # pkg-config finds the prefix from where the file lies, so a staged or moved
 # install still works.
 file(RELATIVE_PATH LUMITRA_PC_TO_PREFIX "${CMAKE_INSTALL_PREFIX}/${LUMITRA_PKGCONFIG_DIR}" "${CMAKE_INSTALL_PREFIX}")
@@ -73,7 +76,7 @@ if(TARGET LumitraQuick)
     endif()
     set(LUMITRA_QML_INSTALL_DIR ${LUMITRA_DEFAULT_QML_DIR} CACHE PATH
         "Where the QML module Lumitra is installed (relative paths are under the install prefix)")
-    # RUNPATH is not inherited: the library finds LumitraRLib beside it.
+    # RUNPATH is not inherited: the library finds LumitraCore beside it.
     lumitra_origin_rpath(LumitraQuick ${CMAKE_INSTALL_LIBDIR})
     install(TARGETS LumitraQuick LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
     lumitra_origin_rpath(LumitraQuickPlugin ${LUMITRA_QML_INSTALL_DIR}/Lumitra)

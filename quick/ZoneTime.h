@@ -1,5 +1,5 @@
 // The wall-clock time of a time zone at an instant, and the time as read
-// out, over the runtime's shared sampler and text.
+// out, over the core's shared sampler and text.
 #pragma once
 
 #include "LumitraQuickGlobal.h"

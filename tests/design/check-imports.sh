@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The designer plugin takes nothing from the runtime library but TLumitra's
+# The designer plugin takes nothing from the widget library but TLumitra's
 # meta-object: no other TLumitra symbol may be undefined in it.
 set -euo pipefail
 plugin=${1:?usage: check-imports.sh PLUGIN}

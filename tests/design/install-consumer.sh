@@ -30,14 +30,15 @@ echo "install-consumer: installing $build into $stage"
 DESTDIR=$stage cmake --install "$build" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "install failed"; }
 
 for f in "$libdir/libLumitraRLib.so.1.0.1.7" "$libdir/libLumitraRLib.so.1" "$libdir/libLumitraRLib.so" \
+         "$libdir/libLumitraCore.so.1.0.1.7" "$libdir/libLumitraCore.so.1" "$libdir/libLumitraCore.so" \
          "$libdir/cmake/Lumitra/LumitraConfig.cmake" "$libdir/cmake/Lumitra/LumitraConfigVersion.cmake" \
          "$libdir/cmake/Lumitra/LumitraTargets.cmake" "$libdir/pkgconfig/lumitra.pc" bin/lumitra-demo; do
     [[ -e "$root/$f" ]] || fail "missing $prefix/$f"
 done
-# Only what an application includes: the clock's header and the host headers
-# it needs, nothing else.
+# Only what an application includes: the clock's header and the host and
+# core headers it needs, nothing else.
 headers=$(cd "$root/include" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
-[[ "$headers" == "Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h " ]] \
+[[ "$headers" == "Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/LumitraCoreGlobal.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h " ]] \
     || fail "installed headers: $headers"
 plugin=$stage$plugindir/libLumitraDLib.so
 [[ -f "$plugin" ]] || fail "missing $plugindir/libLumitraDLib.so"
@@ -90,11 +91,15 @@ if [[ -n "$qmldir" ]]; then
         [[ -e "$stage$qmldir/Lumitra/$f" ]] || fail "missing $qmldir/Lumitra/$f"
     done
     [[ -e "$root/$libdir/libLumitraQuick.so.1" ]] || fail "missing $prefix/$libdir/libLumitraQuick.so.1"
-    for lib in libLumitraQuick.so.1 libLumitraRLib.so.1; do
+    for lib in libLumitraQuick.so.1 libLumitraCore.so.1; do
         found=$(ldd "$stage$qmldir/Lumitra/libLumitraQuickPlugin.so" | sed -n "s/^[[:space:]]*$lib => \([^ ]*\) .*/\1/p")
         [[ -n "$found" && "$(realpath "$found")" == "$(realpath "$root/$libdir/$lib")" ]] \
             || fail "the QML plugin does not find the installed $lib (found: ${found:-none})"
     done
+    # The Qt Quick front stands on the core alone.
+    if ldd "$stage$qmldir/Lumitra/libLumitraQuickPlugin.so" | grep -E -q 'libQt6Widgets|libLumitraRLib'; then
+        fail "the QML plugin loads QtWidgets or the widget library"
+    fi
     # Qt's qml tool loads the module from the install tree alone and runs a
     # clock for a few frames; only a loaded module reaches the exit code 3.
     qmltool=$(qtpaths6 --query QT_INSTALL_BINS 2>/dev/null || echo /usr/lib/qt6/bin)/qml

@@ -2,7 +2,7 @@
 // (day 0 is 1899-12-30), and its decoding into clock fields.
 #pragma once
 
-#include "HostGlobal.h"
+#include "LumitraCoreGlobal.h"
 
 #include <QtCore/QDateTime>
 
@@ -13,16 +13,16 @@ using TDateTime = double;
 // Milliseconds in one day.
 inline constexpr int MSecsPerDay = 86400000;
 
-LUMITRA_EXPORT TDateTime Now();
-LUMITRA_EXPORT TDateTime DateTimeFromQDateTime(const QDateTime &Value);
-LUMITRA_EXPORT QDateTime QDateTimeFromDateTime(TDateTime Value);
+LUMITRA_CORE_EXPORT TDateTime Now();
+LUMITRA_CORE_EXPORT TDateTime DateTimeFromQDateTime(const QDateTime &Value);
+LUMITRA_CORE_EXPORT QDateTime QDateTimeFromDateTime(TDateTime Value);
 
 // The fields are decoded through whole milliseconds, rounded, so that a value
 // a hair below a second boundary (12:00:00.9999999) counts as the next
 // millisecond (12:00:01.000). NaN and infinities decode as midnight.
-LUMITRA_EXPORT int MilliSecondOfTheDay(TDateTime Value);
-LUMITRA_EXPORT int HourOf(TDateTime Value);
-LUMITRA_EXPORT int MinuteOf(TDateTime Value);
-LUMITRA_EXPORT int SecondOf(TDateTime Value);
+LUMITRA_CORE_EXPORT int MilliSecondOfTheDay(TDateTime Value);
+LUMITRA_CORE_EXPORT int HourOf(TDateTime Value);
+LUMITRA_CORE_EXPORT int MinuteOf(TDateTime Value);
+LUMITRA_CORE_EXPORT int SecondOf(TDateTime Value);
 
 } // namespace LumitraHost

@@ -2,7 +2,7 @@
 // QPainter that is active during one paint (or over a bitmap's image).
 #pragma once
 
-#include "HostGlobal.h"
+#include "LumitraCoreGlobal.h"
 #include "TColor.h"
 
 #include <QtCore/QRect>
@@ -23,7 +23,7 @@ enum TBrushStyle : std::uint8_t { bsSolid = 0, bsClear = 1 };
 // ones would not read as round.
 inline constexpr int MinDotSize = 3;
 
-class LUMITRA_EXPORT TBrush
+class LUMITRA_CORE_EXPORT TBrush
 {
 public:
     TColor Color() const { return FColor; }
@@ -41,7 +41,7 @@ private:
     TBrushStyle FStyle = bsSolid;
 };
 
-class LUMITRA_EXPORT TPen
+class LUMITRA_CORE_EXPORT TPen
 {
 public:
     TColor Color() const { return FColor; }
@@ -51,7 +51,7 @@ private:
     TColor FColor = MakeTColor(0);
 };
 
-class LUMITRA_EXPORT TCanvas
+class LUMITRA_CORE_EXPORT TCanvas
 {
 public:
     // Sees every Ellipse call with its rectangle and brush colour; used by
@@ -110,6 +110,6 @@ private:
 
 // Rectangles are given as left, top, right, bottom with right and bottom just
 // outside; this builds the QRect for them without overflowing.
-LUMITRA_EXPORT QRect RectFromEdges(int Left, int Top, int Right, int Bottom);
+LUMITRA_CORE_EXPORT QRect RectFromEdges(int Left, int Top, int Right, int Bottom);
 
 } // namespace LumitraHost

@@ -2,7 +2,7 @@
 // picture), over QImage.
 #pragma once
 
-#include "HostGlobal.h"
+#include "LumitraCoreGlobal.h"
 #include "TCanvas.h"
 
 #include <QtGui/QImage>
@@ -11,7 +11,7 @@
 
 namespace LumitraHost {
 
-class LUMITRA_EXPORT TGraphic
+class LUMITRA_CORE_EXPORT TGraphic
 {
 public:
     TGraphic() = default;
@@ -28,7 +28,7 @@ protected:
 };
 
 // A graphic converted to a plain bitmap, with a canvas to copy from.
-class LUMITRA_EXPORT TBitmap : public TGraphic
+class LUMITRA_CORE_EXPORT TBitmap : public TGraphic
 {
 public:
     TBitmap();
@@ -45,7 +45,7 @@ private:
     TCanvas FCanvas;
 };
 
-class LUMITRA_EXPORT TPicture
+class LUMITRA_CORE_EXPORT TPicture
 {
 public:
     TPicture() = default;

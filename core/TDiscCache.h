@@ -7,7 +7,7 @@
 // size.
 #pragma once
 
-#include "HostGlobal.h"
+#include "LumitraCoreGlobal.h"
 #include "TCanvas.h"
 #include "TColor.h"
 
@@ -37,7 +37,7 @@ inline constexpr int DiscMaxScale = 4;
 // the discs from one texture takes the diameters it needs as one atlas
 // image, copied from the bands. Sets are shared: take one with Acquire. A set
 // may be used from several threads.
-class LUMITRA_EXPORT TDiscSet
+class LUMITRA_CORE_EXPORT TDiscSet
 {
 public:
     // The set for these colours and scale, made if no one holds it yet.
@@ -72,7 +72,7 @@ public:
     // once made, so a holder may read it from any thread for as long as it
     // keeps it; its image has one cacheKey and the set's scale as its
     // device pixel ratio.
-    class LUMITRA_EXPORT TAtlas
+    class LUMITRA_CORE_EXPORT TAtlas
     {
     public:
         const QImage &Image() const { return FImage; }
@@ -139,7 +139,7 @@ private:
 // unless set) has passed since its last draw, at the next change of scale or
 // the next Expect. The clock is read at a change of scale, and once a frame
 // while sets of several scales are held; never for a dot.
-class LUMITRA_EXPORT TDiscCache
+class LUMITRA_CORE_EXPORT TDiscCache
 {
 public:
     static constexpr int MinDiameter = DiscMinDiameter;

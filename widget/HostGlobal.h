@@ -1,5 +1,5 @@
-// Export macro shared by the host layer and the runtime library: both are
-// compiled into LumitraRLib.
+// Export macro of LumitraRLib, the widget front: the control, its paint and
+// worker thread, and the host layer under them.
 #pragma once
 
 #include <QtCore/qglobal.h>

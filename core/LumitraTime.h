@@ -3,7 +3,7 @@
 // text of a shown time for screen readers. Qt Core only.
 #pragma once
 
-#include "HostGlobal.h"
+#include "LumitraCoreGlobal.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -18,7 +18,7 @@
 // asking the C library about it costs a file-system call), for a named zone
 // when its next transition is reached. In between a sample is the real-time
 // clock plus the cached offset.
-class LUMITRA_EXPORT TLumitraTimeSampler
+class LUMITRA_CORE_EXPORT TLumitraTimeSampler
 {
 public:
     using TDateTime = double;
@@ -65,7 +65,7 @@ private:
 // loop, destroy the clock that owns this object. The source runs from a
 // reference of its own, so replacing it never destroys it mid-call, and
 // Sample tells its caller when the owner went during the call.
-class LUMITRA_EXPORT TLumitraFrameTime
+class LUMITRA_CORE_EXPORT TLumitraFrameTime
 {
 public:
     using TDateTime = double;
@@ -114,4 +114,4 @@ private:
 // The time a clock shows as text: "10:08:30" in 24-hour time, "10:08:30 PM"
 // in 12-hour time (hours 1 to 12, midnight is 12 AM), two digits per field as
 // on the dial. Fields outside their ranges are folded into them.
-LUMITRA_EXPORT QString LumitraTimeText(int Hour, int Minute, int Second, bool TwelveHour);
+LUMITRA_CORE_EXPORT QString LumitraTimeText(int Hour, int Minute, int Second, bool TwelveHour);

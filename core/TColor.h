@@ -3,7 +3,7 @@
 // never silently converts to it.
 #pragma once
 
-#include "HostGlobal.h"
+#include "LumitraCoreGlobal.h"
 
 #include <QtGui/QColor>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // All working storage is fixed-size; a frame allocates nothing.
 #pragma once
 
-#include "HostGlobal.h"
+#include "LumitraCoreGlobal.h"
 #include "TCanvas.h"
 #include "TColor.h"
 
@@ -35,7 +35,7 @@ constexpr int LumitraFramePeriod(int FramesPerSecond)
     return FramesPerSecond > 0 ? 1000 / FramesPerSecond : 55;
 }
 
-class LUMITRA_EXPORT TLumitraEngine
+class LUMITRA_CORE_EXPORT TLumitraEngine
 {
 public:
     using TColor = LumitraHost::TColor;
