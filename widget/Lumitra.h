@@ -141,8 +141,14 @@ public:
 
     // Where the clock takes the time it shows from; the default (an empty
     // function) is the wall clock of TimeZone. Set it to show a fixed time
-    // or another clock; it takes precedence over TimeZone. A source that throws is taken as giving no new time:
-    // the frame shows the last time it gave.
+    // or another clock; it takes precedence over TimeZone. A source that
+    // throws is taken as giving no new time: the frame shows the last time
+    // it gave. It is called on the GUI thread once per frame: for a running
+    // clock when its frame is scheduled, outside any paint, where it may do
+    // anything (run an event loop, destroy this clock or its window, replace
+    // itself); for RenderTo before the render starts; for another paint
+    // (an exposure, a grab, a property change) inside that paint, where it
+    // must not destroy the clock or its window, which Qt cannot survive.
     using TTimeSource = std::function<TDateTime()>;
 
     Q_INVOKABLE explicit TLumitra(QWidget *Parent = nullptr);
