@@ -3,8 +3,6 @@
 #include "DateUtils.h"
 #include "LumitraVersion.h"
 
-#include <QtGui/QAccessible>
-
 #include <QtCore/QMetaEnum>
 #include <QtCore/QTimer>
 #include <algorithm>
@@ -83,7 +81,7 @@ void RegisterEnumConversions()
 } // namespace
 
 TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
-    : q(Owner), Engine(Background), FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
+    : q(Owner), Face(Background, "TLumitra"), Engine(Face.Engine()), FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
       FThread(std::make_unique<TLumitra::TClockThread>(Owner))
 {
     // The worker learns here, on the GUI thread, that its request was taken.
@@ -92,46 +90,6 @@ TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
             FThread->RequestTaken();
         q->ScheduleRequestedRepaint();
     });
-}
-
-QString TLumitraPrivate::TimeText() const
-{
-    const TLumitra::TDateTime Time = FShown ? FShownTime : FFrameTime.Last();
-    return LumitraTimeText(HourOf(Time), MinuteOf(Time), SecondOf(Time),
-                           Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime);
-}
-
-void TLumitraPrivate::AnnounceTime(TLumitra::TDateTime Time)
-{
-    // Any day count a time source gives: beyond a few million years the
-    // day is clamped before it becomes an integer.
-    const double Day = std::isfinite(Time) ? std::clamp(std::floor(Time), -1e9, 1e9) : 0.0;
-    const qint64 Minute = qint64(Day) * 1440 + MilliSecondOfTheDay(Time) / 60000;
-    // The first frame only notes its minute: the clock's appearance is
-    // news enough.
-    const bool Changed = FAnnounced && Minute != FAnnouncedMinute;
-    FAnnouncedMinute = Minute;
-    FAnnounced = true;
-    if (!Changed)
-        return;
-    ++FAnnouncements;
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleValueChangeEvent Event(q, LumitraTimeText(HourOf(Time), MinuteOf(Time), SecondOf(Time),
-                                                         Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime));
-    QAccessible::updateAccessibility(&Event);
-}
-
-void TLumitraPrivate::PrepareDiscs()
-{
-    int Min = 0, Max = 0;
-    Engine.DotDiameterRange(Min, Max);
-    FDiscs.Expect(Min, Max);
-    if (FDiscsBuilt && FDiscRevision == Engine.RampRevision())
-        return;
-    FDiscs.Build(Engine.ShadeColors(), TLumitraEngine::RampSize);
-    FDiscRevision = Engine.RampRevision();
-    FDiscsBuilt = true;
 }
 
 // A process at its limit of threads or memory: the clock stays still, but
@@ -175,7 +133,7 @@ TLumitra::TLumitra(QWidget *Parent)
     SetWidth(128);
     Canvas()->Brush().SetStyle(bsClear);
     Canvas()->SetDiscs(&d->FDiscs);
-    d->SampleTime();
+    d->Face.Sample();
 }
 
 TLumitra::~TLumitra()
@@ -189,10 +147,10 @@ TLumitra::~TLumitra()
 
 void TLumitra::SetTimeSource(TTimeSource Source)
 {
-    d->FFrameTime.SetSource(std::move(Source));
+    d->Face.SetTimeSource(std::move(Source));
 }
 
-const TLumitra::TTimeSource *TLumitra::TimeSource() const { return d->FFrameTime.Source(); }
+const TLumitra::TTimeSource *TLumitra::TimeSource() const { return d->Face.TimeSource(); }
 
 bool TLumitra::Active() const { return d->FActive; }
 int TLumitra::FramesPerSecond() const { return d->Engine.FramesPerSecond(); }
@@ -210,10 +168,10 @@ int TLumitra::IRotY() const { return d->Engine.IRotY(); }
 int TLumitra::IRotZ() const { return d->Engine.IRotZ(); }
 TLumitra::TColor TLumitra::ClockColorTColor() const { return d->Engine.ClockColor(); }
 const TLumitra::TPicture *TLumitra::BackgroundPicture() const { return &d->FBackgroundImage; }
-QString TLumitra::TimeZone() const { return d->FFrameTime.Sampler().TimeZone(); }
-int TLumitra::ImageSourcePointX() const { return d->FImageSourcePointX; }
-int TLumitra::ImageSourcePointY() const { return d->FImageSourcePointY; }
-bool TLumitra::Stretched() const { return d->FStretched; }
+QString TLumitra::TimeZone() const { return d->Face.TimeZone(); }
+int TLumitra::ImageSourcePointX() const { return d->Face.SourcePointX(); }
+int TLumitra::ImageSourcePointY() const { return d->Face.SourcePointY(); }
+bool TLumitra::Stretched() const { return d->Face.Stretched(); }
 qint16 TLumitra::About() const { return d->FAbout; }
 
 QColor TLumitra::ClockColor() const
@@ -364,26 +322,20 @@ void TLumitra::SetBackgroundImage(const QPixmap &Value)
 
 void TLumitra::SetImageSourcePointX(int Value)
 {
-    if (Value == d->FImageSourcePointX)
-        return;
-    d->FImageSourcePointX = Value;
-    Invalidate();
+    if (d->Face.SetSourcePointX(Value))
+        Invalidate();
 }
 
 void TLumitra::SetImageSourcePointY(int Value)
 {
-    if (Value == d->FImageSourcePointY)
-        return;
-    d->FImageSourcePointY = Value;
-    Invalidate();
+    if (d->Face.SetSourcePointY(Value))
+        Invalidate();
 }
 
 void TLumitra::SetStretched(bool Value)
 {
-    if (Value == d->FStretched)
-        return;
-    d->FStretched = Value;
-    Invalidate();
+    if (d->Face.SetStretched(Value))
+        Invalidate();
 }
 
 void TLumitra::SetPriority(TThreadPriority Value)
@@ -395,10 +347,7 @@ void TLumitra::SetPriority(TThreadPriority Value)
 
 void TLumitra::SetTimeZone(const QString &Value)
 {
-    if (Value == d->FFrameTime.Sampler().TimeZone())
-        return;
-    d->FFrameTime.SetTimeZone(Value, "TimeZone");
-    if (!d->FFrameTime.HasSource())
+    if (d->Face.SetTimeZone(Value, "TimeZone") && !d->Face.HasTimeSource())
         Invalidate();
 }
 
