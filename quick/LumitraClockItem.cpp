@@ -175,7 +175,6 @@ public:
     // The engine, the time of each frame and its read-out, and where the
     // picture lands.
     TLumitraFace Face;
-    TLumitraEngine &Engine;
     TCanvas Canvas;
     TFrame Frame;
 
@@ -207,7 +206,7 @@ public:
 
 TLumitraClockItemPrivate::TLumitraClockItemPrivate(TLumitraClockItem *Q)
     : q(Q), Face(QColorToTColor(QGuiApplication::palette().color(QPalette::Window)), "LumitraClock"),
-      Engine(Face.Engine()), Background(QGuiApplication::palette().color(QPalette::Window))
+      Background(QGuiApplication::palette().color(QPalette::Window))
 {
     Canvas.SetDiscObserver([this](int X1, int Y1, int X2, int Y2, TColor Color, int Index) {
         if (Frame.Count < TFrame::MaxDots)
@@ -388,7 +387,7 @@ void TLumitraClockItemPrivate::BuildFrame()
     // The discs at the window's pixel scale (the software backend's painter
     // prepares the sizes it draws).
     Frame.Discs = Face.DiscSet(int(std::ceil(Window ? Window->effectiveDevicePixelRatio() : 1.0)));
-    Engine.DotDiameterRange(Frame.MinDiameter, Frame.MaxDiameter);
+    Face.Engine().DotDiameterRange(Frame.MinDiameter, Frame.MaxDiameter);
     Frame.Count = 0;
     Frame.Size = QSizeF(W, H);
     Frame.Background = Background;
@@ -397,7 +396,7 @@ void TLumitraClockItemPrivate::BuildFrame()
     if (!Face.ChooseOnScreenTime())
         return;
     const double Time = Face.FrameTime();
-    Engine.Frame(Time, Canvas, W, H);
+    Face.Engine().Frame(Time, Canvas, W, H);
     ++Frames;
     // The geometry node's texture: an atlas of the diameters the clock can
     // draw, and of any this frame drew beyond them, so that no dot lacks its
@@ -425,7 +424,7 @@ void TLumitraClockItemPrivate::BuildFrame()
     // so one render of the window serves them all, and the time a request
     // waits for the render loop does not stretch the period.
     if (Running()) {
-        const qint64 Period = Engine.FrameDelay();
+        const qint64 Period = Face.Engine().FrameDelay();
         const qint64 Now = SharedClock().elapsed();
         Timer.start(Period > 0 ? int((Now / Period + 1) * Period - Now) : 0);
     }
@@ -451,20 +450,26 @@ TLumitraClockItem::TLumitraClockItem(QQuickItem *Parent)
 TLumitraClockItem::~TLumitraClockItem() = default;
 
 bool TLumitraClockItem::active() const { return d->Active; }
-int TLumitraClockItem::framesPerSecond() const { return d->Engine.FramesPerSecond(); }
-TLumitraClockItem::ClockStyle TLumitraClockItem::clockStyle() const { return ClockStyle(d->Engine.ClockStyle()); }
-TLumitraClockItem::HourStyle TLumitraClockItem::hourStyle() const { return HourStyle(d->Engine.ClockHourStyle()); }
-int TLumitraClockItem::pixDistance() const { return d->Engine.PixDistance(); }
-int TLumitraClockItem::pixelAngle() const { return d->Engine.PixelAngle(); }
-int TLumitraClockItem::clockRadius() const { return d->Engine.ClockRadius(); }
-int TLumitraClockItem::clockDistance() const { return d->Engine.ClockDistance(); }
-double TLumitraClockItem::rotX() const { return d->Engine.RotX(); }
-double TLumitraClockItem::rotY() const { return d->Engine.RotY(); }
-double TLumitraClockItem::rotZ() const { return d->Engine.RotZ(); }
-int TLumitraClockItem::iRotX() const { return d->Engine.IRotX(); }
-int TLumitraClockItem::iRotY() const { return d->Engine.IRotY(); }
-int TLumitraClockItem::iRotZ() const { return d->Engine.IRotZ(); }
-QColor TLumitraClockItem::clockColor() const { return TColorToQColor(d->Engine.ClockColor()); }
+int TLumitraClockItem::framesPerSecond() const { return d->Face.Engine().FramesPerSecond(); }
+TLumitraClockItem::ClockStyle TLumitraClockItem::clockStyle() const
+{
+    return ClockStyle(d->Face.Engine().ClockStyle());
+}
+TLumitraClockItem::HourStyle TLumitraClockItem::hourStyle() const
+{
+    return HourStyle(d->Face.Engine().ClockHourStyle());
+}
+int TLumitraClockItem::pixDistance() const { return d->Face.Engine().PixDistance(); }
+int TLumitraClockItem::pixelAngle() const { return d->Face.Engine().PixelAngle(); }
+int TLumitraClockItem::clockRadius() const { return d->Face.Engine().ClockRadius(); }
+int TLumitraClockItem::clockDistance() const { return d->Face.Engine().ClockDistance(); }
+double TLumitraClockItem::rotX() const { return d->Face.Engine().RotX(); }
+double TLumitraClockItem::rotY() const { return d->Face.Engine().RotY(); }
+double TLumitraClockItem::rotZ() const { return d->Face.Engine().RotZ(); }
+int TLumitraClockItem::iRotX() const { return d->Face.Engine().IRotX(); }
+int TLumitraClockItem::iRotY() const { return d->Face.Engine().IRotY(); }
+int TLumitraClockItem::iRotZ() const { return d->Face.Engine().IRotZ(); }
+QColor TLumitraClockItem::clockColor() const { return TColorToQColor(d->Face.Engine().ClockColor()); }
 QColor TLumitraClockItem::backgroundColor() const { return d->Background; }
 QUrl TLumitraClockItem::backgroundImage() const { return d->PictureUrl; }
 int TLumitraClockItem::imageSourcePointX() const { return d->Face.SourcePointX(); }
@@ -488,12 +493,12 @@ void TLumitraClockItem::setActive(bool Value)
 
 void TLumitraClockItem::setFramesPerSecond(int Value)
 {
-    if (Value == d->Engine.FramesPerSecond())
+    if (Value == d->Face.Engine().FramesPerSecond())
         return;
     // The new period from the next frame on, which comes at once when the
     // period got shorter than the wait.
-    if (d->Engine.SetFramesPerSecond(Value) && d->Timer.isActive())
-        d->Timer.start(std::min(d->Timer.remainingTime(), d->Engine.FrameDelay()));
+    if (d->Face.Engine().SetFramesPerSecond(Value) && d->Timer.isActive())
+        d->Timer.start(std::min(d->Timer.remainingTime(), d->Face.Engine().FrameDelay()));
     emit framesPerSecondChanged();
 }
 
@@ -504,7 +509,7 @@ void TLumitraClockItem::setFramesPerSecond(int Value)
     void TLumitraClockItem::Name(Type Value)                                                                           \
     {                                                                                                                  \
         const auto Before = Getter();                                                                                  \
-        if (d->Engine.EngineSetter(EngineType(Value)))                                                                 \
+        if (d->Face.Engine().EngineSetter(EngineType(Value)))                                                          \
             d->RequestFrame();                                                                                         \
         if (Getter() != Before)                                                                                        \
             emit Signal();                                                                                             \
@@ -529,7 +534,7 @@ LUMITRA_ENGINE_SETTER(setIRotZ, int, SetIRotZ, int, iRotZ, iRotZChanged)
     void TLumitraClockItem::Name(double Value)                                                                         \
     {                                                                                                                  \
         const double Before = Getter();                                                                                \
-        d->Engine.EngineSetter(Value);                                                                                 \
+        d->Face.Engine().EngineSetter(Value);                                                                          \
         const double After = Getter();                                                                                 \
         if (std::memcmp(&Before, &After, sizeof(double)) != 0)                                                        \
             emit Signal();                                                                                             \
@@ -542,7 +547,7 @@ LUMITRA_SPIN_SETTER(setRotZ, SetRotZ, rotZ, rotZChanged)
 
 void TLumitraClockItem::setClockColor(const QColor &Value)
 {
-    if (d->Engine.SetClockColor(QColorToTColor(Value))) {
+    if (d->Face.Engine().SetClockColor(QColorToTColor(Value))) {
         d->RequestFrame();
         emit clockColorChanged();
     }
@@ -553,7 +558,7 @@ void TLumitraClockItem::setBackgroundColor(const QColor &Value)
     if (Value == d->Background)
         return;
     d->Background = Value;
-    d->Engine.SetColor(QColorToTColor(Value));
+    d->Face.Engine().SetColor(QColorToTColor(Value));
     d->RequestFrame();
     emit backgroundColorChanged();
 }

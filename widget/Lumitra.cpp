@@ -81,7 +81,8 @@ void RegisterEnumConversions()
 } // namespace
 
 TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
-    : q(Owner), Face(Background, "TLumitra"), Engine(Face.Engine()), FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
+    : q(Owner), Face(Background, "TLumitra"), Engine(Face.Engine()),
+      FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
       FThread(std::make_unique<TLumitra::TClockThread>(Owner))
 {
     // The worker learns here, on the GUI thread, that its request was taken.
@@ -153,20 +154,20 @@ void TLumitra::SetTimeSource(TTimeSource Source)
 const TLumitra::TTimeSource *TLumitra::TimeSource() const { return d->Face.TimeSource(); }
 
 bool TLumitra::Active() const { return d->FActive; }
-int TLumitra::FramesPerSecond() const { return d->Engine.FramesPerSecond(); }
-TLumitra::TClockStyle TLumitra::ClockStyle() const { return TClockStyle(d->Engine.ClockStyle()); }
-TLumitra::THourStyle TLumitra::ClockHourStyle() const { return THourStyle(d->Engine.ClockHourStyle()); }
-int TLumitra::PixDistance() const { return d->Engine.PixDistance(); }
-int TLumitra::PixelAngle() const { return d->Engine.PixelAngle(); }
-int TLumitra::ClockRadius() const { return d->Engine.ClockRadius(); }
-int TLumitra::ClockDistance() const { return d->Engine.ClockDistance(); }
-double TLumitra::RotX() const { return d->Engine.RotX(); }
-double TLumitra::RotY() const { return d->Engine.RotY(); }
-double TLumitra::RotZ() const { return d->Engine.RotZ(); }
-int TLumitra::IRotX() const { return d->Engine.IRotX(); }
-int TLumitra::IRotY() const { return d->Engine.IRotY(); }
-int TLumitra::IRotZ() const { return d->Engine.IRotZ(); }
-TLumitra::TColor TLumitra::ClockColorTColor() const { return d->Engine.ClockColor(); }
+int TLumitra::FramesPerSecond() const { return d->Face.Engine().FramesPerSecond(); }
+TLumitra::TClockStyle TLumitra::ClockStyle() const { return TClockStyle(d->Face.Engine().ClockStyle()); }
+TLumitra::THourStyle TLumitra::ClockHourStyle() const { return THourStyle(d->Face.Engine().ClockHourStyle()); }
+int TLumitra::PixDistance() const { return d->Face.Engine().PixDistance(); }
+int TLumitra::PixelAngle() const { return d->Face.Engine().PixelAngle(); }
+int TLumitra::ClockRadius() const { return d->Face.Engine().ClockRadius(); }
+int TLumitra::ClockDistance() const { return d->Face.Engine().ClockDistance(); }
+double TLumitra::RotX() const { return d->Face.Engine().RotX(); }
+double TLumitra::RotY() const { return d->Face.Engine().RotY(); }
+double TLumitra::RotZ() const { return d->Face.Engine().RotZ(); }
+int TLumitra::IRotX() const { return d->Face.Engine().IRotX(); }
+int TLumitra::IRotY() const { return d->Face.Engine().IRotY(); }
+int TLumitra::IRotZ() const { return d->Face.Engine().IRotZ(); }
+TLumitra::TColor TLumitra::ClockColorTColor() const { return d->Face.Engine().ClockColor(); }
 const TLumitra::TPicture *TLumitra::BackgroundPicture() const { return &d->FBackgroundImage; }
 QString TLumitra::TimeZone() const { return d->Face.TimeZone(); }
 int TLumitra::ImageSourcePointX() const { return d->Face.SourcePointX(); }
@@ -218,7 +219,7 @@ void TLumitra::SetActive(bool Value)
 
 void TLumitra::SetFramesPerSecond(int Value)
 {
-    if (d->Engine.SetFramesPerSecond(Value)) {
+    if (d->Face.Engine().SetFramesPerSecond(Value)) {
         d->FThread->PeriodChanged();
         UpdateRepaintBatch();
     }
@@ -226,79 +227,79 @@ void TLumitra::SetFramesPerSecond(int Value)
 
 void TLumitra::SetClockStyle(TClockStyle Value)
 {
-    if (d->Engine.SetClockStyle(TLumitraEngine::TClockStyle(Value)))
+    if (d->Face.Engine().SetClockStyle(TLumitraEngine::TClockStyle(Value)))
         Invalidate();
 }
 
 void TLumitra::SetClockHourStyle(THourStyle Value)
 {
-    if (d->Engine.SetClockHourStyle(TLumitraEngine::THourStyle(Value)))
+    if (d->Face.Engine().SetClockHourStyle(TLumitraEngine::THourStyle(Value)))
         Invalidate();
 }
 
 void TLumitra::SetPixDistance(int Value)
 {
-    if (d->Engine.SetPixDistance(Value))
+    if (d->Face.Engine().SetPixDistance(Value))
         Invalidate();
 }
 
 void TLumitra::SetPixelAngle(int Value)
 {
-    if (d->Engine.SetPixelAngle(Value))
+    if (d->Face.Engine().SetPixelAngle(Value))
         Invalidate();
 }
 
 void TLumitra::SetClockRadius(int Value)
 {
-    if (d->Engine.SetClockRadius(Value))
+    if (d->Face.Engine().SetClockRadius(Value))
         Invalidate();
 }
 
 void TLumitra::SetClockDistance(int Value)
 {
-    if (d->Engine.SetClockDistance(Value))
+    if (d->Face.Engine().SetClockDistance(Value))
         Invalidate();
 }
 
 void TLumitra::SetRotX(double Value)
 {
-    d->Engine.SetRotX(Value);
+    d->Face.Engine().SetRotX(Value);
     SpinChanged();
 }
 
 void TLumitra::SetRotY(double Value)
 {
-    d->Engine.SetRotY(Value);
+    d->Face.Engine().SetRotY(Value);
     SpinChanged();
 }
 
 void TLumitra::SetRotZ(double Value)
 {
-    d->Engine.SetRotZ(Value);
+    d->Face.Engine().SetRotZ(Value);
     SpinChanged();
 }
 
 void TLumitra::SetIRotX(int Value)
 {
-    if (d->Engine.SetIRotX(Value))
+    if (d->Face.Engine().SetIRotX(Value))
         Invalidate();
 }
 
 void TLumitra::SetIRotY(int Value)
 {
-    if (d->Engine.SetIRotY(Value))
+    if (d->Face.Engine().SetIRotY(Value))
         Invalidate();
 }
 
 void TLumitra::SetIRotZ(int Value)
 {
-    if (d->Engine.SetIRotZ(Value))
+    if (d->Face.Engine().SetIRotZ(Value))
         Invalidate();
 }
 
 void TLumitra::SetClockColor(TColor Value)
 {
-    if (d->Engine.SetClockColor(Value))
+    if (d->Face.Engine().SetClockColor(Value))
         Invalidate();
 }
 
@@ -353,10 +354,10 @@ void TLumitra::SetTimeZone(const QString &Value)
 
 int TLumitra::Sine(int Degrees) const
 {
-    return d->Engine.Sine(Degrees);
+    return d->Face.Engine().Sine(Degrees);
 }
 
 int TLumitra::Cosine(int Degrees) const
 {
-    return d->Engine.Cosine(Degrees);
+    return d->Face.Engine().Cosine(Degrees);
 }

@@ -88,7 +88,7 @@ void TLumitra::Paint()
         break;
     }
     d->PrepareDiscs();
-    d->Engine.Frame(Time, *C, Width(), Height());
+    d->Face.Engine().Frame(Time, *C, Width(), Height());
 
     if (!OnScreen) {
         // The frame on screen is a step behind the engine now: a repaint
@@ -105,7 +105,7 @@ void TLumitra::Paint()
     // A paint that covered every dot shown before erased them; otherwise
     // they may still stand where it did not reach.
     int Left, Top, Right, Bottom;
-    const QRect Drawn = d->Engine.DrawnDotBounds(Left, Top, Right, Bottom)
+    const QRect Drawn = d->Face.Engine().DrawnDotBounds(Left, Top, Right, Bottom)
                             ? RectFromEdges(Left, Top, Right, Bottom).adjusted(-1, -1, 1, 1)
                             : QRect();
     const QRect Before = d->FDotsShown.intersected(rect());
@@ -121,7 +121,7 @@ void TLumitra::WndProc(TMessage &Message)
     TCustomControl::WndProc(Message);
     // Also when the colour did not really change.
     if (Message.Msg == CM_PARENTCOLORCHANGED || Message.Msg == CM_COLORCHANGED) {
-        d->Engine.SetColor(Color());
+        d->Face.Engine().SetColor(Color());
         Invalidate();
     }
 }
@@ -152,7 +152,7 @@ QRect TLumitra::ScheduleFrame(TDateTime Time)
         return rect();
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     QRect Next;
-    if (d->Engine.NextDotBounds(Time, Width(), Height(), Left, Top, Right, Bottom))
+    if (d->Face.Engine().NextDotBounds(Time, Width(), Height(), Left, Top, Right, Bottom))
         Next = RectFromEdges(Left, Top, Right, Bottom).adjusted(-1, -1, 1, 1);
     else
         Next = EveryDotArea();
@@ -164,7 +164,7 @@ QRect TLumitra::ScheduleFrame(TDateTime Time)
 QRect TLumitra::EveryDotArea() const
 {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    if (d->Engine.DotArea(Width(), Height(), Left, Top, Right, Bottom))
+    if (d->Face.Engine().DotArea(Width(), Height(), Left, Top, Right, Bottom))
         return RectFromEdges(Left, Top, Right, Bottom).intersected(rect());
     return rect();
 }
@@ -332,7 +332,7 @@ void TLumitra::ScheduleRequestedRepaint()
 void TLumitra::UpdateRepaintBatch()
 {
     const int Period =
-        d->FActive && d->FShowing && !d->FWorkerMissing ? std::max(d->Engine.FrameDelay(), 0) : 0;
+        d->FActive && d->FShowing && !d->FWorkerMissing ? std::max(d->Face.Engine().FrameDelay(), 0) : 0;
     if (Period == d->FBatchPeriod)
         return;
     TRepaintBatch *Batch = TRepaintBatch::Instance();
