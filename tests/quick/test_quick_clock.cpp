@@ -1239,8 +1239,8 @@ TEST(QuickClock, BothFrontsShowOneFace)
         QAccessibleInterface *ItemFace = QAccessible::queryAccessibleInterface(V.Clock);
         QAccessibleInterface *WidgetFace = QAccessible::queryAccessibleInterface(&Widget);
         ASSERT_TRUE(ItemFace && WidgetFace);
-        EXPECT_EQ(ItemFace->text(QAccessible::Value), Text);
-        EXPECT_EQ(WidgetFace->text(QAccessible::Value), Text);
+        EXPECT_EQ(ItemFace->text(QAccessible::Value).toStdString(), Text.toStdString());
+        EXPECT_EQ(WidgetFace->text(QAccessible::Value).toStdString(), Text.toStdString());
 
         // The zone reads back as given on both; an unknown one is warned
         // about once by each.
