@@ -1151,11 +1151,13 @@ TEST(QuickClock, BothFrontsShowOneFace)
         }
         const TMessages Messages;
 
-        // The item: one frame at Shown, then its source moves on.
+        // The item: its first frame at Shown, then its source moves on. The
+        // dots stand still, so that a frame more (after a late expose, say)
+        // shows the same.
         double ItemTime = Shown;
         const QByteArray Picture =
             File.isEmpty() ? QByteArray() : "; backgroundImage: \"" + QUrl::fromLocalFile(File).toEncoded() + "\"";
-        TView V = Load("backgroundColor: \"#101828\"; hourStyle: LumitraClock."
+        TView V = Load("backgroundColor: \"#101828\"; rotY: 0; hourStyle: LumitraClock."
                            + QByteArray(C.Twelve ? "Hour12" : "Hour24") + Picture + "; imageSourcePointX: " + QByteArray::number(C.SourceX)
                            + "; imageSourcePointY: " + QByteArray::number(C.SourceY)
                            + "; stretched: " + (C.Stretched ? "true" : "false"),
@@ -1178,6 +1180,7 @@ TEST(QuickClock, BothFrontsShowOneFace)
         Widget.SetWidth(W);
         Widget.SetHeight(H);
         Widget.SetColorValue(Background);
+        Widget.SetRotY(0);
         Widget.SetClockHourStyle(C.Twelve ? TLumitra::hs12HourTime : TLumitra::hs24HourTime);
         Widget.SetTimeZone(QString::fromLatin1(C.Zone));
         Widget.SetTimeSource([&] { return WidgetTime; });
