@@ -1,9 +1,7 @@
 #include "LumitraClockItem.h"
 #include "ClockNode.h"
-#include "ZoneTime.h"
 
-#include "LumitraEngine.h"
-#include "LumitraTime.h"
+#include "LumitraFace.h"
 #include "LumitraVersion.h"
 #include "TCanvas.h"
 #include "TDiscCache.h"
@@ -102,8 +100,6 @@ QAccessibleInterface *ClockAccessibleFactory(const QString &Class, QObject *Obje
     return nullptr;
 }
 
-constexpr int MaxPixelScale = 4;
-
 // A picture of more pixels than this (64 MB as 32-bit pixels) is not kept
 // decoded: the part or size shown is read from its file.
 constexpr qint64 MaxKeptPicturePixels = 4096 * 4096;
@@ -168,7 +164,6 @@ public:
     bool Running() const;
     void UpdateRunning();
     void RequestFrame();
-    double SampleTime() { return Time.Sample(); }
     void BuildFrame();
     void PlacePicture(int W, int H);
     void LoadPicture();
@@ -177,10 +172,10 @@ public:
     void WatchWindow(QQuickWindow *Window);
 
     TLumitraClockItem *const q;
-    TLumitraEngine Engine;
+    // The engine, the time of each frame and its read-out, and where the
+    // picture lands.
+    TLumitraFace Face;
     TCanvas Canvas;
-    unsigned DiscRevision = 0;
-    int DiscScale = 0;
     TFrame Frame;
 
     QColor Background;
@@ -201,28 +196,16 @@ public:
     QSize ShownSize;
     quint64 ShownRevision = 0;
     quint64 ShownFor = 0;
-    int SourceX = 0;
-    int SourceY = 0;
-    bool Stretched = false;
     bool Active = false;
 
-    // "Now" in timeZone without a zone lookup per frame.
-    // The time of each frame: a source set in code, else "now" in timeZone.
-    TLumitraFrameTime Time{"LumitraClock"};
-
     quint64 Frames = 0;
-    double ShownSecond = -1.0;
-    bool ShownTwelve = false;
-    // The minute last announced to screen readers.
-    double AnnouncedMinute = -1;
-    QString Displayed;
 
     QTimer Timer;
     QPointer<QQuickWindow> Window;
 };
 
 TLumitraClockItemPrivate::TLumitraClockItemPrivate(TLumitraClockItem *Q)
-    : q(Q), Engine(QColorToTColor(QGuiApplication::palette().color(QPalette::Window))),
+    : q(Q), Face(QColorToTColor(QGuiApplication::palette().color(QPalette::Window)), "LumitraClock"),
       Background(QGuiApplication::palette().color(QPalette::Window))
 {
     Canvas.SetDiscObserver([this](int X1, int Y1, int X2, int Y2, TColor Color, int Index) {
@@ -358,42 +341,25 @@ QImage TLumitraClockItemPrivate::MakeShown(const QRect &Clip, const QSize &Size)
     return Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// Where the picture lands, as the widget places it: at its own size from
-// the top left, stretched over the item, or the part from the source point
-// to the item's size scaled over the whole item. Only what is shown goes to
-// the scene graph: the part inside the item, with a pixel around it so that
-// the filter sees the same neighbours, or, stretched, the picture scaled to
-// the item's device pixels once it is more than twice their size.
+// Where the picture lands, as the face places it. Only what is shown goes
+// to the scene graph: the part inside the item, with a pixel around it so
+// that the filter sees the same neighbours, or, stretched, the picture
+// scaled to the item's device pixels once it is more than twice their size.
 void TLumitraClockItemPrivate::PlacePicture(int W, int H)
 {
     Frame.Picture = nullptr;
-    if (PictureSize.isEmpty())
+    const TLumitraPicturePlacement Place = Face.PlacePicture(PictureSize, W, H);
+    if (Place.Empty())
         return;
     const QRect Image(QPoint(0, 0), PictureSize);
-    QRect Part;
+    const QRect Part = Place.Part;
+    Frame.PictureTarget = Place.PartTarget;
     QSize Size;
-    if (SourceX != 0 || SourceY != 0) {
-        const QRect Source = RectFromEdges(SourceX, SourceY, W, H);
-        Part = Source.intersected(Image);
-        if (Source.width() <= 0 || Source.height() <= 0 || Part.isEmpty())
-            return;
-        const double Sx = double(W) / Source.width(), Sy = double(H) / Source.height();
-        Frame.PictureTarget = QRectF((Part.x() - Source.x()) * Sx, (Part.y() - Source.y()) * Sy, Part.width() * Sx,
-                                     Part.height() * Sy);
-    } else if (Stretched) {
-        if (W <= 0 || H <= 0)
-            return;
-        Part = Image;
-        Frame.PictureTarget = QRectF(0, 0, W, H);
+    if (Place.Mode == TLumitraPicturePlacement::pmStretched) {
         const qreal Ratio = Window ? Window->effectiveDevicePixelRatio() : 1.0;
         const QSize Device(std::max(1, int(std::ceil(W * Ratio))), std::max(1, int(std::ceil(H * Ratio))));
         if (Image.width() > 2 * Device.width() || Image.height() > 2 * Device.height())
             Size = Device.boundedTo(Image.size());
-    } else {
-        Part = Image.intersected(QRect(0, 0, W, H));
-        if (Part.isEmpty())
-            return;
-        Frame.PictureTarget = QRectF(Part);
     }
     const QRect Clip = Size.isValid() ? Part : Part.adjusted(-1, -1, 1, 1).intersected(Image);
     if (!Size.isValid())
@@ -420,18 +386,17 @@ void TLumitraClockItemPrivate::BuildFrame()
     const int W = int(std::lround(q->width())), H = int(std::lround(q->height()));
     // The discs at the window's pixel scale (the software backend's painter
     // prepares the sizes it draws).
-    const int Scale = std::clamp(int(std::ceil(Window ? Window->effectiveDevicePixelRatio() : 1.0)), 1, MaxPixelScale);
-    if (!Frame.Discs || DiscRevision != Engine.RampRevision() || Scale != DiscScale) {
-        Frame.Discs = TDiscSet::Acquire(Engine.ShadeColors(), TLumitraEngine::RampSize, Scale);
-        DiscRevision = Engine.RampRevision();
-        DiscScale = Scale;
-    }
-    Engine.DotDiameterRange(Frame.MinDiameter, Frame.MaxDiameter);
+    Frame.Discs = Face.DiscSet(int(std::ceil(Window ? Window->effectiveDevicePixelRatio() : 1.0)));
+    Face.Engine().DotDiameterRange(Frame.MinDiameter, Frame.MaxDiameter);
     Frame.Count = 0;
     Frame.Size = QSizeF(W, H);
     Frame.Background = Background;
     PlacePicture(W, H);
-    Engine.Frame(SampleTime(), Canvas, W, H);
+    // A time source that destroyed the clock leaves nothing to touch.
+    if (!Face.ChooseOnScreenTime())
+        return;
+    const double Time = Face.FrameTime();
+    Face.Engine().Frame(Time, Canvas, W, H);
     ++Frames;
     // The geometry node's texture: an atlas of the diameters the clock can
     // draw, and of any this frame drew beyond them, so that no dot lacks its
@@ -449,24 +414,9 @@ void TLumitraClockItemPrivate::BuildFrame()
         Frame.Atlas.reset();
     }
 
-    // Whole seconds since the epoch day, far beyond an int; a NaN time is
-    // never equal to itself and is read out each frame.
-    const double Second = std::floor(Time.Last() * 86400.0);
-    const bool Twelve = Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime;
-    if (Second != ShownSecond || Twelve != ShownTwelve) {
-        ShownSecond = Second;
-        ShownTwelve = Twelve;
-        Displayed = TimeText(Time.Last(), Twelve);
-        // Screen readers hear of a new time at most once a minute, as from
-        // the widget; the text itself is always current when asked.
-        const double Minute = std::floor(Second / 60.0);
-        if (Minute != AnnouncedMinute && !std::isnan(Minute)) {
-            AnnouncedMinute = Minute;
-            if (QAccessible::isActive()) {
-                QAccessibleEvent Event(q, QAccessible::ValueChanged);
-                QAccessible::updateAccessibility(&Event);
-            }
-        }
+    if (Face.FrameShown(Time) && QAccessible::isActive()) {
+        QAccessibleEvent Event(q, QAccessible::ValueChanged);
+        QAccessible::updateAccessibility(&Event);
     }
     q->update();
     // The next frame at the next multiple of the period on a clock every
@@ -474,7 +424,7 @@ void TLumitraClockItemPrivate::BuildFrame()
     // so one render of the window serves them all, and the time a request
     // waits for the render loop does not stretch the period.
     if (Running()) {
-        const qint64 Period = Engine.FrameDelay();
+        const qint64 Period = Face.Engine().FrameDelay();
         const qint64 Now = SharedClock().elapsed();
         Timer.start(Period > 0 ? int((Now / Period + 1) * Period - Now) : 0);
     }
@@ -491,7 +441,7 @@ TLumitraClockItem::TLumitraClockItem(QQuickItem *Parent)
     Q_UNUSED(Installed);
     setFlag(ItemHasContents, true);
     setImplicitSize(128, 128);
-    d->SampleTime();
+    d->Face.Sample();
     // A parent given here joined its window inside QQuickItem's
     // constructor, before this class could hear of it.
     d->WatchWindow(window());
@@ -500,30 +450,36 @@ TLumitraClockItem::TLumitraClockItem(QQuickItem *Parent)
 TLumitraClockItem::~TLumitraClockItem() = default;
 
 bool TLumitraClockItem::active() const { return d->Active; }
-int TLumitraClockItem::framesPerSecond() const { return d->Engine.FramesPerSecond(); }
-TLumitraClockItem::ClockStyle TLumitraClockItem::clockStyle() const { return ClockStyle(d->Engine.ClockStyle()); }
-TLumitraClockItem::HourStyle TLumitraClockItem::hourStyle() const { return HourStyle(d->Engine.ClockHourStyle()); }
-int TLumitraClockItem::pixDistance() const { return d->Engine.PixDistance(); }
-int TLumitraClockItem::pixelAngle() const { return d->Engine.PixelAngle(); }
-int TLumitraClockItem::clockRadius() const { return d->Engine.ClockRadius(); }
-int TLumitraClockItem::clockDistance() const { return d->Engine.ClockDistance(); }
-double TLumitraClockItem::rotX() const { return d->Engine.RotX(); }
-double TLumitraClockItem::rotY() const { return d->Engine.RotY(); }
-double TLumitraClockItem::rotZ() const { return d->Engine.RotZ(); }
-int TLumitraClockItem::iRotX() const { return d->Engine.IRotX(); }
-int TLumitraClockItem::iRotY() const { return d->Engine.IRotY(); }
-int TLumitraClockItem::iRotZ() const { return d->Engine.IRotZ(); }
-QColor TLumitraClockItem::clockColor() const { return TColorToQColor(d->Engine.ClockColor()); }
+int TLumitraClockItem::framesPerSecond() const { return d->Face.Engine().FramesPerSecond(); }
+TLumitraClockItem::ClockStyle TLumitraClockItem::clockStyle() const
+{
+    return ClockStyle(d->Face.Engine().ClockStyle());
+}
+TLumitraClockItem::HourStyle TLumitraClockItem::hourStyle() const
+{
+    return HourStyle(d->Face.Engine().ClockHourStyle());
+}
+int TLumitraClockItem::pixDistance() const { return d->Face.Engine().PixDistance(); }
+int TLumitraClockItem::pixelAngle() const { return d->Face.Engine().PixelAngle(); }
+int TLumitraClockItem::clockRadius() const { return d->Face.Engine().ClockRadius(); }
+int TLumitraClockItem::clockDistance() const { return d->Face.Engine().ClockDistance(); }
+double TLumitraClockItem::rotX() const { return d->Face.Engine().RotX(); }
+double TLumitraClockItem::rotY() const { return d->Face.Engine().RotY(); }
+double TLumitraClockItem::rotZ() const { return d->Face.Engine().RotZ(); }
+int TLumitraClockItem::iRotX() const { return d->Face.Engine().IRotX(); }
+int TLumitraClockItem::iRotY() const { return d->Face.Engine().IRotY(); }
+int TLumitraClockItem::iRotZ() const { return d->Face.Engine().IRotZ(); }
+QColor TLumitraClockItem::clockColor() const { return TColorToQColor(d->Face.Engine().ClockColor()); }
 QColor TLumitraClockItem::backgroundColor() const { return d->Background; }
 QUrl TLumitraClockItem::backgroundImage() const { return d->PictureUrl; }
-int TLumitraClockItem::imageSourcePointX() const { return d->SourceX; }
-int TLumitraClockItem::imageSourcePointY() const { return d->SourceY; }
-bool TLumitraClockItem::stretched() const { return d->Stretched; }
-QString TLumitraClockItem::timeZone() const { return d->Time.Sampler().TimeZone(); }
+int TLumitraClockItem::imageSourcePointX() const { return d->Face.SourcePointX(); }
+int TLumitraClockItem::imageSourcePointY() const { return d->Face.SourcePointY(); }
+bool TLumitraClockItem::stretched() const { return d->Face.Stretched(); }
+QString TLumitraClockItem::timeZone() const { return d->Face.TimeZone(); }
 int TLumitraClockItem::about() const { return LumitraVersionMajor << 8 | LumitraVersionMinor; }
 quint64 TLumitraClockItem::FrameCount() const { return d->Frames; }
 std::shared_ptr<const LumitraHost::TDiscSet> TLumitraClockItem::DiscSet() const { return d->Frame.Discs; }
-QString TLumitraClockItem::DisplayedTime() const { return d->Displayed; }
+QString TLumitraClockItem::DisplayedTime() const { return d->Face.TimeText(); }
 QImage TLumitraClockItem::ShownPicture() const { return d->Frame.Picture ? d->Shown : QImage(); }
 
 void TLumitraClockItem::setActive(bool Value)
@@ -537,12 +493,12 @@ void TLumitraClockItem::setActive(bool Value)
 
 void TLumitraClockItem::setFramesPerSecond(int Value)
 {
-    if (Value == d->Engine.FramesPerSecond())
+    if (Value == d->Face.Engine().FramesPerSecond())
         return;
     // The new period from the next frame on, which comes at once when the
     // period got shorter than the wait.
-    if (d->Engine.SetFramesPerSecond(Value) && d->Timer.isActive())
-        d->Timer.start(std::min(d->Timer.remainingTime(), d->Engine.FrameDelay()));
+    if (d->Face.Engine().SetFramesPerSecond(Value) && d->Timer.isActive())
+        d->Timer.start(std::min(d->Timer.remainingTime(), d->Face.Engine().FrameDelay()));
     emit framesPerSecondChanged();
 }
 
@@ -553,7 +509,7 @@ void TLumitraClockItem::setFramesPerSecond(int Value)
     void TLumitraClockItem::Name(Type Value)                                                                           \
     {                                                                                                                  \
         const auto Before = Getter();                                                                                  \
-        if (d->Engine.EngineSetter(EngineType(Value)))                                                                 \
+        if (d->Face.Engine().EngineSetter(EngineType(Value)))                                                          \
             d->RequestFrame();                                                                                         \
         if (Getter() != Before)                                                                                        \
             emit Signal();                                                                                             \
@@ -578,7 +534,7 @@ LUMITRA_ENGINE_SETTER(setIRotZ, int, SetIRotZ, int, iRotZ, iRotZChanged)
     void TLumitraClockItem::Name(double Value)                                                                         \
     {                                                                                                                  \
         const double Before = Getter();                                                                                \
-        d->Engine.EngineSetter(Value);                                                                                 \
+        d->Face.Engine().EngineSetter(Value);                                                                          \
         const double After = Getter();                                                                                 \
         if (std::memcmp(&Before, &After, sizeof(double)) != 0)                                                        \
             emit Signal();                                                                                             \
@@ -591,7 +547,7 @@ LUMITRA_SPIN_SETTER(setRotZ, SetRotZ, rotZ, rotZChanged)
 
 void TLumitraClockItem::setClockColor(const QColor &Value)
 {
-    if (d->Engine.SetClockColor(QColorToTColor(Value))) {
+    if (d->Face.Engine().SetClockColor(QColorToTColor(Value))) {
         d->RequestFrame();
         emit clockColorChanged();
     }
@@ -602,7 +558,7 @@ void TLumitraClockItem::setBackgroundColor(const QColor &Value)
     if (Value == d->Background)
         return;
     d->Background = Value;
-    d->Engine.SetColor(QColorToTColor(Value));
+    d->Face.Engine().SetColor(QColorToTColor(Value));
     d->RequestFrame();
     emit backgroundColorChanged();
 }
@@ -620,43 +576,40 @@ void TLumitraClockItem::setBackgroundImage(const QUrl &Value)
 
 void TLumitraClockItem::setImageSourcePointX(int Value)
 {
-    if (Value == d->SourceX)
+    if (!d->Face.SetSourcePointX(Value))
         return;
-    d->SourceX = Value;
     d->RequestFrame();
     emit imageSourcePointXChanged();
 }
 
 void TLumitraClockItem::setImageSourcePointY(int Value)
 {
-    if (Value == d->SourceY)
+    if (!d->Face.SetSourcePointY(Value))
         return;
-    d->SourceY = Value;
     d->RequestFrame();
     emit imageSourcePointYChanged();
 }
 
 void TLumitraClockItem::setStretched(bool Value)
 {
-    if (Value == d->Stretched)
+    if (!d->Face.SetStretched(Value))
         return;
-    d->Stretched = Value;
     d->RequestFrame();
     emit stretchedChanged();
 }
 
 void TLumitraClockItem::setTimeZone(const QString &Value)
 {
-    if (Value == d->Time.Sampler().TimeZone())
+    if (!d->Face.SetTimeZone(Value, "timeZone",
+                             [this](const QString &Text) { qmlWarning(this).noquote() << Text; }))
         return;
-    d->Time.SetTimeZone(Value, "timeZone", [this](const QString &Text) { qmlWarning(this).noquote() << Text; });
     d->RequestFrame();
     emit timeZoneChanged();
 }
 
 void TLumitraClockItem::SetTimeSource(TTimeSource Source)
 {
-    d->Time.SetSource(std::move(Source));
+    d->Face.SetTimeSource(std::move(Source));
 }
 
 void TLumitraClockItem::SetEllipseObserver(TCanvas::EllipseObserver Observer)

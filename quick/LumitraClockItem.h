@@ -146,7 +146,9 @@ public:
     // pixel scale, shared with every clock and widget of the same, gone with
     // the last of them. Null before the first frame.
     std::shared_ptr<const LumitraHost::TDiscSet> DiscSet() const;
-    // The displayed time as read out ("10:08:30", "10:08:30 PM").
+    // The time of the frame shown as read out ("10:08:30", "10:08:30 PM"),
+    // in the current hourStyle; before the first frame, the time the clock
+    // was made at. Never asks the time source.
     QString DisplayedTime() const;
     // What the last frame showed of backgroundImage, as converted for the
     // scene graph; null when it showed none.

@@ -1,5 +1,5 @@
-// The one door through which tests reach a TLumitra's private state: its
-// engine's fields and operations, its worker and what its paint keeps.
+// The one door through which tests reach a TLumitra's private state: the
+// engine of its face and its operations, its worker and what its paint keeps.
 #pragma once
 
 #include "ClockThread.h"
@@ -11,16 +11,16 @@
 class TLumitraProbe
 {
 public:
-    explicit TLumitraProbe(TLumitra &C) : L(C), E(C.d->Engine) {}
+    explicit TLumitraProbe(TLumitra &C) : L(C), E(C.d->Face.Engine()) {}
 
     TLumitraEngine &Engine() { return E; }
     int &DotCount() { return E.FDotCount; }
     // The time the clock last sampled (at construction: then).
-    double Time() const { return L.d->FFrameTime.Last(); }
+    double Time() const { return L.d->Face.LastSample(); }
     // Screen-reader announcements due so far, and the minute of the last
     // (days x 1440 + minute of the day).
-    unsigned Announcements() const { return L.d->FAnnouncements; }
-    qint64 AnnouncedMinute() const { return L.d->FAnnouncedMinute; }
+    unsigned Announcements() const { return L.d->Face.Announcements(); }
+    qint64 AnnouncedMinute() const { return L.d->Face.AnnouncedMinute(); }
     int FrameDelay() const { return E.FFrameDelay.load(); }
     int &DotSpacing() { return E.FDotSpacing; }
     int &ShadeStep() { return E.FShadeStep; }
@@ -61,8 +61,8 @@ public:
     // What the GUI thread does with a request of the worker.
     void ScheduleRequestedRepaint() { L.ScheduleRequestedRepaint(); }
     // The time of the frame on screen, as a screen reader reads it.
-    QString TimeText() const { return L.d->TimeText(); }
-    double ShownTime() const { return L.d->FShownTime; }
+    QString TimeText() const { return L.d->Face.TimeText(); }
+    double ShownTime() const { return L.d->Face.ShownTime(); }
 
     void SetStyle() { E.SetStyle(); }
     // The ramp from ClockColor toward the control's colour, as a colour
@@ -70,7 +70,7 @@ public:
     void SetColor() { E.SetColor(L.Color()); }
     void FillDotLines() { E.FillDotLines(); }
     // One frame's engine work at the clock's own time source.
-    void CalculateClockTimeDots() { E.CalculateClockTimeDots(L.d->SampleTime()); }
+    void CalculateClockTimeDots() { E.CalculateClockTimeDots(L.d->Face.Sample()); }
     // Draws into the clock's canvas, as its paint does.
     void DrawClockDots()
     {

@@ -3,8 +3,6 @@
 #include "DateUtils.h"
 #include "LumitraVersion.h"
 
-#include <QtGui/QAccessible>
-
 #include <QtCore/QMetaEnum>
 #include <QtCore/QTimer>
 #include <algorithm>
@@ -83,7 +81,8 @@ void RegisterEnumConversions()
 } // namespace
 
 TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
-    : q(Owner), Engine(Background), FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
+    : q(Owner), Face(Background, "TLumitra"), Engine(Face.Engine()),
+      FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
       FThread(std::make_unique<TLumitra::TClockThread>(Owner))
 {
     // The worker learns here, on the GUI thread, that its request was taken.
@@ -92,46 +91,6 @@ TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
             FThread->RequestTaken();
         q->ScheduleRequestedRepaint();
     });
-}
-
-QString TLumitraPrivate::TimeText() const
-{
-    const TLumitra::TDateTime Time = FShown ? FShownTime : FFrameTime.Last();
-    return LumitraTimeText(HourOf(Time), MinuteOf(Time), SecondOf(Time),
-                           Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime);
-}
-
-void TLumitraPrivate::AnnounceTime(TLumitra::TDateTime Time)
-{
-    // Any day count a time source gives: beyond a few million years the
-    // day is clamped before it becomes an integer.
-    const double Day = std::isfinite(Time) ? std::clamp(std::floor(Time), -1e9, 1e9) : 0.0;
-    const qint64 Minute = qint64(Day) * 1440 + MilliSecondOfTheDay(Time) / 60000;
-    // The first frame only notes its minute: the clock's appearance is
-    // news enough.
-    const bool Changed = FAnnounced && Minute != FAnnouncedMinute;
-    FAnnouncedMinute = Minute;
-    FAnnounced = true;
-    if (!Changed)
-        return;
-    ++FAnnouncements;
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleValueChangeEvent Event(q, LumitraTimeText(HourOf(Time), MinuteOf(Time), SecondOf(Time),
-                                                         Engine.ClockHourStyle() == TLumitraEngine::hs12HourTime));
-    QAccessible::updateAccessibility(&Event);
-}
-
-void TLumitraPrivate::PrepareDiscs()
-{
-    int Min = 0, Max = 0;
-    Engine.DotDiameterRange(Min, Max);
-    FDiscs.Expect(Min, Max);
-    if (FDiscsBuilt && FDiscRevision == Engine.RampRevision())
-        return;
-    FDiscs.Build(Engine.ShadeColors(), TLumitraEngine::RampSize);
-    FDiscRevision = Engine.RampRevision();
-    FDiscsBuilt = true;
 }
 
 // A process at its limit of threads or memory: the clock stays still, but
@@ -175,7 +134,7 @@ TLumitra::TLumitra(QWidget *Parent)
     SetWidth(128);
     Canvas()->Brush().SetStyle(bsClear);
     Canvas()->SetDiscs(&d->FDiscs);
-    d->SampleTime();
+    d->Face.Sample();
 }
 
 TLumitra::~TLumitra()
@@ -189,31 +148,31 @@ TLumitra::~TLumitra()
 
 void TLumitra::SetTimeSource(TTimeSource Source)
 {
-    d->FFrameTime.SetSource(std::move(Source));
+    d->Face.SetTimeSource(std::move(Source));
 }
 
-const TLumitra::TTimeSource *TLumitra::TimeSource() const { return d->FFrameTime.Source(); }
+const TLumitra::TTimeSource *TLumitra::TimeSource() const { return d->Face.TimeSource(); }
 
 bool TLumitra::Active() const { return d->FActive; }
-int TLumitra::FramesPerSecond() const { return d->Engine.FramesPerSecond(); }
-TLumitra::TClockStyle TLumitra::ClockStyle() const { return TClockStyle(d->Engine.ClockStyle()); }
-TLumitra::THourStyle TLumitra::ClockHourStyle() const { return THourStyle(d->Engine.ClockHourStyle()); }
-int TLumitra::PixDistance() const { return d->Engine.PixDistance(); }
-int TLumitra::PixelAngle() const { return d->Engine.PixelAngle(); }
-int TLumitra::ClockRadius() const { return d->Engine.ClockRadius(); }
-int TLumitra::ClockDistance() const { return d->Engine.ClockDistance(); }
-double TLumitra::RotX() const { return d->Engine.RotX(); }
-double TLumitra::RotY() const { return d->Engine.RotY(); }
-double TLumitra::RotZ() const { return d->Engine.RotZ(); }
-int TLumitra::IRotX() const { return d->Engine.IRotX(); }
-int TLumitra::IRotY() const { return d->Engine.IRotY(); }
-int TLumitra::IRotZ() const { return d->Engine.IRotZ(); }
-TLumitra::TColor TLumitra::ClockColorTColor() const { return d->Engine.ClockColor(); }
+int TLumitra::FramesPerSecond() const { return d->Face.Engine().FramesPerSecond(); }
+TLumitra::TClockStyle TLumitra::ClockStyle() const { return TClockStyle(d->Face.Engine().ClockStyle()); }
+TLumitra::THourStyle TLumitra::ClockHourStyle() const { return THourStyle(d->Face.Engine().ClockHourStyle()); }
+int TLumitra::PixDistance() const { return d->Face.Engine().PixDistance(); }
+int TLumitra::PixelAngle() const { return d->Face.Engine().PixelAngle(); }
+int TLumitra::ClockRadius() const { return d->Face.Engine().ClockRadius(); }
+int TLumitra::ClockDistance() const { return d->Face.Engine().ClockDistance(); }
+double TLumitra::RotX() const { return d->Face.Engine().RotX(); }
+double TLumitra::RotY() const { return d->Face.Engine().RotY(); }
+double TLumitra::RotZ() const { return d->Face.Engine().RotZ(); }
+int TLumitra::IRotX() const { return d->Face.Engine().IRotX(); }
+int TLumitra::IRotY() const { return d->Face.Engine().IRotY(); }
+int TLumitra::IRotZ() const { return d->Face.Engine().IRotZ(); }
+TLumitra::TColor TLumitra::ClockColorTColor() const { return d->Face.Engine().ClockColor(); }
 const TLumitra::TPicture *TLumitra::BackgroundPicture() const { return &d->FBackgroundImage; }
-QString TLumitra::TimeZone() const { return d->FFrameTime.Sampler().TimeZone(); }
-int TLumitra::ImageSourcePointX() const { return d->FImageSourcePointX; }
-int TLumitra::ImageSourcePointY() const { return d->FImageSourcePointY; }
-bool TLumitra::Stretched() const { return d->FStretched; }
+QString TLumitra::TimeZone() const { return d->Face.TimeZone(); }
+int TLumitra::ImageSourcePointX() const { return d->Face.SourcePointX(); }
+int TLumitra::ImageSourcePointY() const { return d->Face.SourcePointY(); }
+bool TLumitra::Stretched() const { return d->Face.Stretched(); }
 qint16 TLumitra::About() const { return d->FAbout; }
 
 QColor TLumitra::ClockColor() const
@@ -260,7 +219,7 @@ void TLumitra::SetActive(bool Value)
 
 void TLumitra::SetFramesPerSecond(int Value)
 {
-    if (d->Engine.SetFramesPerSecond(Value)) {
+    if (d->Face.Engine().SetFramesPerSecond(Value)) {
         d->FThread->PeriodChanged();
         UpdateRepaintBatch();
     }
@@ -268,79 +227,79 @@ void TLumitra::SetFramesPerSecond(int Value)
 
 void TLumitra::SetClockStyle(TClockStyle Value)
 {
-    if (d->Engine.SetClockStyle(TLumitraEngine::TClockStyle(Value)))
+    if (d->Face.Engine().SetClockStyle(TLumitraEngine::TClockStyle(Value)))
         Invalidate();
 }
 
 void TLumitra::SetClockHourStyle(THourStyle Value)
 {
-    if (d->Engine.SetClockHourStyle(TLumitraEngine::THourStyle(Value)))
+    if (d->Face.Engine().SetClockHourStyle(TLumitraEngine::THourStyle(Value)))
         Invalidate();
 }
 
 void TLumitra::SetPixDistance(int Value)
 {
-    if (d->Engine.SetPixDistance(Value))
+    if (d->Face.Engine().SetPixDistance(Value))
         Invalidate();
 }
 
 void TLumitra::SetPixelAngle(int Value)
 {
-    if (d->Engine.SetPixelAngle(Value))
+    if (d->Face.Engine().SetPixelAngle(Value))
         Invalidate();
 }
 
 void TLumitra::SetClockRadius(int Value)
 {
-    if (d->Engine.SetClockRadius(Value))
+    if (d->Face.Engine().SetClockRadius(Value))
         Invalidate();
 }
 
 void TLumitra::SetClockDistance(int Value)
 {
-    if (d->Engine.SetClockDistance(Value))
+    if (d->Face.Engine().SetClockDistance(Value))
         Invalidate();
 }
 
 void TLumitra::SetRotX(double Value)
 {
-    d->Engine.SetRotX(Value);
+    d->Face.Engine().SetRotX(Value);
     SpinChanged();
 }
 
 void TLumitra::SetRotY(double Value)
 {
-    d->Engine.SetRotY(Value);
+    d->Face.Engine().SetRotY(Value);
     SpinChanged();
 }
 
 void TLumitra::SetRotZ(double Value)
 {
-    d->Engine.SetRotZ(Value);
+    d->Face.Engine().SetRotZ(Value);
     SpinChanged();
 }
 
 void TLumitra::SetIRotX(int Value)
 {
-    if (d->Engine.SetIRotX(Value))
+    if (d->Face.Engine().SetIRotX(Value))
         Invalidate();
 }
 
 void TLumitra::SetIRotY(int Value)
 {
-    if (d->Engine.SetIRotY(Value))
+    if (d->Face.Engine().SetIRotY(Value))
         Invalidate();
 }
 
 void TLumitra::SetIRotZ(int Value)
 {
-    if (d->Engine.SetIRotZ(Value))
+    if (d->Face.Engine().SetIRotZ(Value))
         Invalidate();
 }
 
 void TLumitra::SetClockColor(TColor Value)
 {
-    if (d->Engine.SetClockColor(Value))
+    if (d->Face.Engine().SetClockColor(Value))
         Invalidate();
 }
 
@@ -364,26 +323,20 @@ void TLumitra::SetBackgroundImage(const QPixmap &Value)
 
 void TLumitra::SetImageSourcePointX(int Value)
 {
-    if (Value == d->FImageSourcePointX)
-        return;
-    d->FImageSourcePointX = Value;
-    Invalidate();
+    if (d->Face.SetSourcePointX(Value))
+        Invalidate();
 }
 
 void TLumitra::SetImageSourcePointY(int Value)
 {
-    if (Value == d->FImageSourcePointY)
-        return;
-    d->FImageSourcePointY = Value;
-    Invalidate();
+    if (d->Face.SetSourcePointY(Value))
+        Invalidate();
 }
 
 void TLumitra::SetStretched(bool Value)
 {
-    if (Value == d->FStretched)
-        return;
-    d->FStretched = Value;
-    Invalidate();
+    if (d->Face.SetStretched(Value))
+        Invalidate();
 }
 
 void TLumitra::SetPriority(TThreadPriority Value)
@@ -395,19 +348,16 @@ void TLumitra::SetPriority(TThreadPriority Value)
 
 void TLumitra::SetTimeZone(const QString &Value)
 {
-    if (Value == d->FFrameTime.Sampler().TimeZone())
-        return;
-    d->FFrameTime.SetTimeZone(Value, "TimeZone");
-    if (!d->FFrameTime.HasSource())
+    if (d->Face.SetTimeZone(Value, "TimeZone") && !d->Face.HasTimeSource())
         Invalidate();
 }
 
 int TLumitra::Sine(int Degrees) const
 {
-    return d->Engine.Sine(Degrees);
+    return d->Face.Engine().Sine(Degrees);
 }
 
 int TLumitra::Cosine(int Degrees) const
 {
-    return d->Engine.Cosine(Degrees);
+    return d->Face.Engine().Cosine(Degrees);
 }

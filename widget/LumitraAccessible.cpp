@@ -21,7 +21,7 @@ public:
             return Name.isEmpty() ? QStringLiteral("Clock") : Name;
         }
         case QAccessible::Value:
-            return TLumitraPrivate::Of(Clock)->TimeText();
+            return TLumitraPrivate::Of(Clock)->Face.TimeText();
         default:
             return QAccessibleWidget::text(Kind);
         }

@@ -7,6 +7,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -17,18 +18,6 @@
 
 using namespace LumitraHost;
 
-namespace {
-
-// Milliseconds on a monotonic clock, for the age of a scheduled time.
-qint64 MonotonicMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 // The frame's time is chosen before the painter is made: a time source set
 // in code is the application's code, and runs where it can do the least
 // harm. Running clocks take it when their frame is scheduled, outside any
@@ -38,47 +27,23 @@ qint64 MonotonicMs()
 // survive while it paints them).
 void TLumitra::BeforePaint()
 {
-    TLumitraPrivate &P = *d;
-    P.FPaintTimeUnplanned = false;
-    bool Gone = false;
-    if (!PaintOnScreen()) {
-        // A render elsewhere leaves the scheduled time to the screen's paint.
-        if (std::exchange(P.FRenderTimeSet, false))
-            P.FPaintTime = P.FRenderTime;
-        else if (P.FTimeScheduled)
-            P.FPaintTime = P.FScheduledTime;
-        else if (const TDateTime Time = P.SampleTime(&Gone); !Gone)
-            P.FPaintTime = Time;
-        return;
-    }
-    // A repaint Qt held back for longer than a couple of frames (the last
-    // request of a clock made inactive meanwhile) shows the time of now.
-    if (std::exchange(P.FTimeScheduled, false)
-        && MonotonicMs() - P.FScheduledAt <= std::max(2 * P.Engine.FrameDelay(), 100)) {
-        P.FPaintTime = P.FScheduledTime;
-        return;
-    }
-    if (const TDateTime Time = P.SampleTime(&Gone); !Gone) {
-        P.FPaintTime = Time;
-        P.FPaintTimeUnplanned = true;
-    }
+    if (PaintOnScreen())
+        d->Face.ChooseOnScreenTime();
+    else
+        d->Face.ChooseOffscreenTime();
 }
 
 void TLumitra::BeforeRender()
 {
-    bool Gone = false;
-    const TDateTime Time = d->SampleTime(&Gone);
-    if (Gone)
-        return;
-    d->FRenderTime = Time;
-    d->FRenderTimeSet = true;
+    d->Face.PresampleOffscreen();
 }
 
 void TLumitra::Paint()
 {
     const bool OnScreen = PaintOnScreen();
-    const TDateTime Time = d->FPaintTime;
-    const bool Unplanned = std::exchange(d->FPaintTimeUnplanned, false);
+    TLumitraFace &Face = d->Face;
+    const TDateTime Time = Face.FrameTime();
+    const bool Unplanned = Face.TakeUnplanned();
 
     TCanvas *C = Canvas();
     C->Lock();
@@ -89,59 +54,58 @@ void TLumitra::Paint()
     } Guard{C};
 
     const TGraphic *Graphic = d->FBackgroundImage.Graphic();
-    if (!Graphic)
+    const TLumitraPicturePlacement Place =
+        Graphic ? Face.PlacePicture(QSize(Graphic->Width(), Graphic->Height()), Width(), Height())
+                : TLumitraPicturePlacement();
+    if (Place.Mode != TLumitraPicturePlacement::pmSourcePoint)
         d->FSourceBitmap.reset();
-    if (Graphic) {
-        if (d->FImageSourcePointX != 0 || d->FImageSourcePointY != 0) {
-            // The picture from the source point to (Width, Height), scaled to
-            // the whole control. Only the part of the picture within that
-            // rectangle is converted, and kept while the picture and the
-            // rectangle stay the same.
-            const QRect Source = RectFromEdges(d->FImageSourcePointX, d->FImageSourcePointY, Width(), Height());
-            const QRect Part = Source.intersected(QRect(0, 0, Graphic->Width(), Graphic->Height()));
-            if (Part.isEmpty()) {
-                d->FSourceBitmap.reset();
-            } else {
-                if (!d->FSourceBitmap || d->FSourceRevision != d->FBackgroundImage.Revision()
-                    || d->FSourcePart != Part) {
-                    d->FSourceBitmap.reset();
-                    auto Bitmap = std::make_unique<TBitmap>();
-                    Bitmap->Assign(Graphic, Part);
-                    // A picture that cannot be converted costs this frame
-                    // its dots, and the angles stay where they are.
-                    if (Bitmap->Empty())
-                        return;
-                    d->FSourceBitmap = std::move(Bitmap);
-                    d->FSourceRevision = d->FBackgroundImage.Revision();
-                    d->FSourcePart = Part;
-                }
-                C->CopyRect(RectFromEdges(0, 0, Width(), Height()), d->FSourceBitmap->GetCanvas(),
-                            Source.translated(-Part.topLeft()));
-            }
-        } else if (d->FStretched) {
-            C->StretchDraw(RectFromEdges(0, 0, Width(), Height()), Graphic);
-        } else {
-            C->Draw(0, 0, Graphic);
+    switch (Place.Mode) {
+    case TLumitraPicturePlacement::pmNone:
+        break;
+    case TLumitraPicturePlacement::pmSourcePoint:
+        // Only the part of the picture that shows is converted, and kept
+        // while the picture and the part stay the same.
+        if (!d->FSourceBitmap || d->FSourceRevision != d->FBackgroundImage.Revision()
+            || d->FSourcePart != Place.Part) {
+            d->FSourceBitmap.reset();
+            auto Bitmap = std::make_unique<TBitmap>();
+            Bitmap->Assign(Graphic, Place.Part);
+            // A picture that cannot be converted costs this frame its dots,
+            // and the angles stay where they are.
+            if (Bitmap->Empty())
+                return;
+            d->FSourceBitmap = std::move(Bitmap);
+            d->FSourceRevision = d->FBackgroundImage.Revision();
+            d->FSourcePart = Place.Part;
         }
+        C->CopyRect(Place.Area, d->FSourceBitmap->GetCanvas(), Place.Source.translated(-Place.Part.topLeft()));
+        break;
+    case TLumitraPicturePlacement::pmStretched:
+        C->StretchDraw(Place.Area, Graphic);
+        break;
+    case TLumitraPicturePlacement::pmOwnSize:
+        C->Draw(Place.Area.x(), Place.Area.y(), Graphic);
+        break;
     }
     d->PrepareDiscs();
-    d->Engine.Frame(Time, *C, Width(), Height());
+    d->Face.Engine().Frame(Time, *C, Width(), Height());
 
     if (!OnScreen) {
         // The frame on screen is a step behind the engine now: a repaint
         // already scheduled for it reaches wherever a frame's dots can.
-        if (d->FTimeScheduled)
+        if (Face.FrameScheduled())
             update(EveryDotArea() | d->FDotsShown);
         return;
     }
-    d->FShownTime = Time;
-    d->FShown = true;
-    d->AnnounceTime(Time);
+    if (Face.FrameShown(Time) && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent Event(this, Face.TimeText());
+        QAccessible::updateAccessibility(&Event);
+    }
 
     // A paint that covered every dot shown before erased them; otherwise
     // they may still stand where it did not reach.
     int Left, Top, Right, Bottom;
-    const QRect Drawn = d->Engine.DrawnDotBounds(Left, Top, Right, Bottom)
+    const QRect Drawn = d->Face.Engine().DrawnDotBounds(Left, Top, Right, Bottom)
                             ? RectFromEdges(Left, Top, Right, Bottom).adjusted(-1, -1, 1, 1)
                             : QRect();
     const QRect Before = d->FDotsShown.intersected(rect());
@@ -157,7 +121,7 @@ void TLumitra::WndProc(TMessage &Message)
     TCustomControl::WndProc(Message);
     // Also when the colour did not really change.
     if (Message.Msg == CM_PARENTCOLORCHANGED || Message.Msg == CM_COLORCHANGED) {
-        d->Engine.SetColor(Color());
+        d->Face.Engine().SetColor(Color());
         Invalidate();
     }
 }
@@ -173,7 +137,7 @@ void TLumitra::WndProc(TMessage &Message)
 std::optional<QRect> TLumitra::RepaintArea()
 {
     bool Gone = false;
-    const TDateTime Time = d->SampleTime(&Gone);
+    const TDateTime Time = d->Face.Sample(&Gone);
     if (Gone)
         return std::nullopt;
     return ScheduleFrame(Time);
@@ -183,14 +147,12 @@ std::optional<QRect> TLumitra::RepaintArea()
 // must cover.
 QRect TLumitra::ScheduleFrame(TDateTime Time)
 {
-    d->FScheduledTime = Time;
-    d->FScheduledAt = MonotonicMs();
-    d->FTimeScheduled = true;
+    d->Face.ScheduleFrame(Time);
     if (d->FBackgroundImage.Graphic() || !testAttribute(Qt::WA_OpaquePaintEvent))
         return rect();
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     QRect Next;
-    if (d->Engine.NextDotBounds(Time, Width(), Height(), Left, Top, Right, Bottom))
+    if (d->Face.Engine().NextDotBounds(Time, Width(), Height(), Left, Top, Right, Bottom))
         Next = RectFromEdges(Left, Top, Right, Bottom).adjusted(-1, -1, 1, 1);
     else
         Next = EveryDotArea();
@@ -202,7 +164,7 @@ QRect TLumitra::ScheduleFrame(TDateTime Time)
 QRect TLumitra::EveryDotArea() const
 {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    if (d->Engine.DotArea(Width(), Height(), Left, Top, Right, Bottom))
+    if (d->Face.Engine().DotArea(Width(), Height(), Left, Top, Right, Bottom))
         return RectFromEdges(Left, Top, Right, Bottom).intersected(rect());
     return rect();
 }
@@ -222,7 +184,7 @@ bool TLumitra::RepaintRequestedFrame()
 // already scheduled expects.
 void TLumitra::SpinChanged()
 {
-    if (d->FTimeScheduled)
+    if (d->Face.FrameScheduled())
         update();
 }
 
@@ -370,7 +332,7 @@ void TLumitra::ScheduleRequestedRepaint()
 void TLumitra::UpdateRepaintBatch()
 {
     const int Period =
-        d->FActive && d->FShowing && !d->FWorkerMissing ? std::max(d->Engine.FrameDelay(), 0) : 0;
+        d->FActive && d->FShowing && !d->FWorkerMissing ? std::max(d->Face.Engine().FrameDelay(), 0) : 0;
     if (Period == d->FBatchPeriod)
         return;
     TRepaintBatch *Batch = TRepaintBatch::Instance();
@@ -451,6 +413,6 @@ void TLumitra::UpdateShowing()
         d->StartWorker();
     // A frame scheduled before the clock was hidden is not shown late.
     if (!Showing)
-        d->FTimeScheduled = false;
+        d->Face.DropScheduledFrame();
     UpdateRepaintBatch();
 }

@@ -9,6 +9,7 @@
 #include "Lumitra.h"
 #include "LumitraClockItem.h"
 #include "LumitraEngine.h"
+#include "LumitraFace.h"
 #include "LumitraProbe.h"
 #include "TDiscCache.h"
 #include "ZoneTime.h"
@@ -1092,6 +1093,165 @@ TEST(QuickClock, LargePictureConvertsOnlyWhatIsShown)
         ASSERT_EQ(Got.size(), Want.size());
         const auto [Differ, Worst] = Difference(Got, Want, T.Tolerance);
         EXPECT_EQ(Differ, 0) << "worst channel difference " << Worst;
+    }
+}
+
+// The dots of one frame, each as "X1 Y1 X2 Y2 colour".
+using TDots = QStringList;
+
+QString DotText(int X1, int Y1, int X2, int Y2, LumitraHost::TColor C)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5").arg(X1).arg(Y1).arg(X2).arg(Y2).arg(uint(C), 6, 16, QLatin1Char('0'));
+}
+
+// The widget and the item given the same time, zone, picture and placement
+// show the same face: the same read-out of the frame on screen (not the
+// time now), the same unknown-zone warning, the same part of the picture
+// converted and placed, the same dots.
+TEST(QuickClock, BothFrontsShowOneFace)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    struct TCase
+    {
+        const char *Name;
+        int H, M, S;
+        bool Twelve;
+        const char *Zone;
+        bool ZoneKnown;
+        QSize Picture; // empty: none
+        int SourceX, SourceY;
+        bool Stretched;
+    };
+    const TCase Cases[] = {
+        {"plain, local zone", 10, 8, 30, false, "", true, {}, 0, 0, false},
+        {"12-hour, known zone", 22, 59, 59, true, "Asia/Tokyo", true, {}, 0, 0, false},
+        {"unknown zone", 0, 0, 1, false, "No/Such_Zone", false, {}, 0, 0, false},
+        {"picture at its own size", 13, 14, 15, false, "", true, {300, 200}, 0, 0, false},
+        {"picture stretched", 13, 14, 15, true, "", true, {90, 60}, 0, 0, true},
+        {"picture from a source point", 7, 0, 0, false, "Etc/GMT-5", true, {300, 200}, 10, 20, false},
+        {"source point wins over stretched", 7, 0, 0, false, "", true, {300, 200}, 40, 30, true},
+        {"source point left of the picture", 7, 0, 0, false, "", true, {90, 60}, -15, 30, false},
+    };
+    const int W = 200, H = 120;
+    const QColor Background(0x10, 0x18, 0x28);
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const double Shown = 45000.0 + double(Ms(C.H, C.M, C.S)) / MsPerDay;
+        const double Later = Shown + 61.0 / 86400.0;
+        const QString Text = LumitraTimeText(C.H, C.M, C.S, C.Twelve);
+        QString File;
+        QImage Image;
+        if (!C.Picture.isEmpty()) {
+            Image = TestPicture(C.Picture);
+            File = Dir.filePath(QStringLiteral("%1x%2.png").arg(C.Picture.width()).arg(C.Picture.height()));
+            if (!QFile::exists(File)) {
+                ASSERT_TRUE(Image.save(File));
+            }
+        }
+        const TMessages Messages;
+
+        // The item: its first frame at Shown, then its source moves on. The
+        // dots stand still, so that a frame more (after a late expose, say)
+        // shows the same.
+        double ItemTime = Shown;
+        const QByteArray Picture =
+            File.isEmpty() ? QByteArray() : "; backgroundImage: \"" + QUrl::fromLocalFile(File).toEncoded() + "\"";
+        TView V = Load("backgroundColor: \"#101828\"; rotY: 0; hourStyle: LumitraClock."
+                           + QByteArray(C.Twelve ? "Hour12" : "Hour24") + Picture + "; imageSourcePointX: " + QByteArray::number(C.SourceX)
+                           + "; imageSourcePointY: " + QByteArray::number(C.SourceY)
+                           + "; stretched: " + (C.Stretched ? "true" : "false"),
+                       W, H);
+        ASSERT_NE(V.Clock, nullptr);
+        V.Clock->setTimeZone(QString::fromLatin1(C.Zone));
+        V.Clock->SetTimeSource([&] { return ItemTime; });
+        TDots ItemDots;
+        V.Clock->SetEllipseObserver([&](int X1, int Y1, int X2, int Y2, LumitraHost::TColor Colour) {
+            if (V.Clock->FrameCount() == 0)
+                ItemDots << DotText(X1, Y1, X2, Y2, Colour);
+        });
+        ASSERT_TRUE(Show(V));
+        ASSERT_TRUE(WaitFrames(V.Clock, 1));
+
+        // The widget: its first frame rendered into an image, then one
+        // frame at Shown on screen.
+        double WidgetTime = Shown;
+        TLumitra Widget;
+        Widget.SetWidth(W);
+        Widget.SetHeight(H);
+        Widget.SetColorValue(Background);
+        Widget.SetRotY(0);
+        Widget.SetClockHourStyle(C.Twelve ? TLumitra::hs12HourTime : TLumitra::hs24HourTime);
+        Widget.SetTimeZone(QString::fromLatin1(C.Zone));
+        Widget.SetTimeSource([&] { return WidgetTime; });
+        if (!Image.isNull())
+            Widget.SetBackgroundImage(QPixmap::fromImage(Image));
+        Widget.SetImageSourcePointX(C.SourceX);
+        Widget.SetImageSourcePointY(C.SourceY);
+        Widget.SetStretched(C.Stretched);
+        TDots WidgetDots;
+        Widget.Canvas()->SetEllipseObserver([&](int X1, int Y1, int X2, int Y2, LumitraHost::TColor Colour) {
+            WidgetDots << DotText(X1, Y1, X2, Y2, Colour);
+        });
+        const qreal Ratio = V.View->effectiveDevicePixelRatio();
+        const QImage WidgetImage = WidgetPicture(Widget, Ratio);
+        Widget.Canvas()->SetEllipseObserver({});
+
+        // The dots of one frame.
+        EXPECT_FALSE(ItemDots.isEmpty());
+        EXPECT_EQ(ItemDots.join('\n').toStdString(), WidgetDots.join('\n').toStdString());
+
+        // The picture: the same part converted, nothing beyond it, and the
+        // same pixels where both fronts draw it alike (device pixel ratio 1).
+        const TLumitraPicturePlacement Place =
+            TLumitraFace::PlacePicture(C.Picture, C.SourceX, C.SourceY, C.Stretched, W, H);
+        EXPECT_EQ(Place.Empty(), C.Picture.isEmpty());
+        const QImage ItemPicture = V.Clock->ShownPicture();
+        EXPECT_EQ(ItemPicture.isNull(), Place.Empty());
+        if (!Place.Empty()) {
+            // The item converts the part with a pixel around it for its
+            // filter (no picture here is large enough to be scaled down
+            // first); the widget converts the part of a source point.
+            const QRect Around = Place.Part.adjusted(-1, -1, 1, 1).intersected(QRect(QPoint(0, 0), C.Picture));
+            EXPECT_EQ(ItemPicture.size(), Around.size());
+            const LumitraHost::TBitmap *Converted = TLumitraProbe(Widget).SourceBitmap();
+            EXPECT_EQ(Converted ? Converted->Image().size() : QSize(),
+                      Place.Mode == TLumitraPicturePlacement::pmSourcePoint ? Place.Part.size() : QSize());
+        }
+        if (Ratio == 1.0 || Place.Empty()) {
+            QImage Got;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                Got = V.View->grabWindow();
+                return !Got.isNull();
+            }));
+            Got = Got.convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(Got.size(), WidgetImage.size());
+            const auto [Differ, Worst] = Difference(Got, WidgetImage, 2);
+            EXPECT_EQ(Differ, 0) << "worst channel difference " << Worst;
+        }
+
+        // The read-out is the frame on screen, not the time now.
+        Widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Widget));
+        TLumitraProbe(Widget).ScheduleRequestedRepaint();
+        Widget.repaint();
+        // The source moves on, and the widget's next frame is scheduled
+        // but not yet painted.
+        ItemTime = WidgetTime = Later;
+        TLumitraProbe(Widget).RepaintArea();
+        QAccessibleInterface *ItemFace = QAccessible::queryAccessibleInterface(V.Clock);
+        QAccessibleInterface *WidgetFace = QAccessible::queryAccessibleInterface(&Widget);
+        ASSERT_TRUE(ItemFace && WidgetFace);
+        EXPECT_EQ(ItemFace->text(QAccessible::Value).toStdString(), Text.toStdString());
+        EXPECT_EQ(WidgetFace->text(QAccessible::Value).toStdString(), Text.toStdString());
+
+        // The zone reads back as given on both; an unknown one is warned
+        // about once by each.
+        EXPECT_EQ(V.Clock->timeZone(), Widget.TimeZone());
+        const int Warned = C.ZoneKnown ? 0 : 1;
+        const QString Unknown = QStringLiteral("unknown zone \"%1\"").arg(QString::fromLatin1(C.Zone));
+        EXPECT_EQ(Messages.With({QStringLiteral("timeZone:"), Unknown}).size(), Warned);
+        EXPECT_EQ(Messages.With({QStringLiteral("TimeZone:"), Unknown}).size(), Warned);
     }
 }
 
