@@ -57,9 +57,9 @@ public:
     quint64 SourceRevision() const { return L.d->FSourceRevision; }
     void WndProc(LumitraHost::TMessage &Message) { L.WndProc(Message); }
     // The part a repaint the worker asks for covers.
-    QRect RepaintArea() { return L.RepaintArea().value_or(QRect()); }
+    QRect RepaintArea() { return L.d->RepaintArea().value_or(QRect()); }
     // What the GUI thread does with a request of the worker.
-    void ScheduleRequestedRepaint() { L.ScheduleRequestedRepaint(); }
+    void ScheduleRequestedRepaint() { L.d->ScheduleRequestedRepaint(); }
     // The time of the frame on screen, as a screen reader reads it.
     QString TimeText() const { return L.d->Face.TimeText(); }
     double ShownTime() const { return L.d->Face.ShownTime(); }

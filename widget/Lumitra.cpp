@@ -89,7 +89,7 @@ TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
     Owner->RepaintRequest().SetTaken([this] {
         if (FThread)
             FThread->RequestTaken();
-        q->ScheduleRequestedRepaint();
+        ScheduleRequestedRepaint();
     });
 }
 
@@ -102,7 +102,7 @@ void TLumitraPrivate::StartWorker()
     FWorkerMissing = bool(Error);
     // A clock without a worker asks for no frames: the other clocks of its
     // period are not held waiting for it.
-    q->UpdateRepaintBatch();
+    UpdateRepaintBatch();
     if (!Error)
         return;
     // Short of memory, the warning or the retry may fail in turn: the next
@@ -143,7 +143,7 @@ TLumitra::~TLumitra()
         d->FWatchedWindow->removeEventFilter(this);
     // The worker must be gone before any of the state it may reach.
     d->FThread.reset();
-    LeaveRepaintBatch();
+    d->LeaveRepaintBatch();
 }
 
 void TLumitra::SetTimeSource(TTimeSource Source)
@@ -214,14 +214,14 @@ void TLumitra::SetActive(bool Value)
         d->StartWorker();
     else
         d->FThread->Suspend();
-    UpdateRepaintBatch();
+    d->UpdateRepaintBatch();
 }
 
 void TLumitra::SetFramesPerSecond(int Value)
 {
     if (d->Face.Engine().SetFramesPerSecond(Value)) {
         d->FThread->PeriodChanged();
-        UpdateRepaintBatch();
+        d->UpdateRepaintBatch();
     }
 }
 
@@ -264,19 +264,19 @@ void TLumitra::SetClockDistance(int Value)
 void TLumitra::SetRotX(double Value)
 {
     d->Face.Engine().SetRotX(Value);
-    SpinChanged();
+    d->SpinChanged();
 }
 
 void TLumitra::SetRotY(double Value)
 {
     d->Face.Engine().SetRotY(Value);
-    SpinChanged();
+    d->SpinChanged();
 }
 
 void TLumitra::SetRotZ(double Value)
 {
     d->Face.Engine().SetRotZ(Value);
-    SpinChanged();
+    d->SpinChanged();
 }
 
 void TLumitra::SetIRotX(int Value)

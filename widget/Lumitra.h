@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class TLumitraProbe;
 class TLumitraPrivate;
@@ -261,19 +260,6 @@ protected:
 private:
     friend class ::TLumitraProbe;
     friend class TLumitraPrivate;
-
-    void UpdateShowing();
-    // The part a frame asked for by the worker repaints, and the scheduling
-    // of that repaint together with the other clocks of its period.
-    std::optional<QRect> RepaintArea();
-    QRect ScheduleFrame(TDateTime Time);
-    QRect EveryDotArea() const;
-    bool RepaintRequestedFrame();
-    void SpinChanged();
-    void ScheduleRequestedRepaint();
-    void UpdateRepaintBatch();
-    void LeaveRepaintBatch();
-    friend class TRepaintBatch;
 
     const std::unique_ptr<TLumitraPrivate> d;
 };

@@ -94,7 +94,7 @@ void TLumitra::Paint()
         // The frame on screen is a step behind the engine now: a repaint
         // already scheduled for it reaches wherever a frame's dots can.
         if (Face.FrameScheduled())
-            update(EveryDotArea() | d->FDotsShown);
+            update(d->EveryDotArea() | d->FDotsShown);
         return;
     }
     if (Face.FrameShown(Time) && QAccessible::isActive()) {
@@ -134,10 +134,10 @@ void TLumitra::WndProc(TMessage &Message)
 // drawn is the one the area was worked out for, and so that the time source
 // runs outside the paint. A background picture, or a fill Qt does for us,
 // is repainted whole. Empty when the clock went while its source ran.
-std::optional<QRect> TLumitra::RepaintArea()
+std::optional<QRect> TLumitraPrivate::RepaintArea()
 {
     bool Gone = false;
-    const TDateTime Time = d->Face.Sample(&Gone);
+    const TLumitra::TDateTime Time = Face.Sample(&Gone);
     if (Gone)
         return std::nullopt;
     return ScheduleFrame(Time);
@@ -145,47 +145,47 @@ std::optional<QRect> TLumitra::RepaintArea()
 
 // The next paint on screen shows a frame of Time; the part of the clock it
 // must cover.
-QRect TLumitra::ScheduleFrame(TDateTime Time)
+QRect TLumitraPrivate::ScheduleFrame(TLumitra::TDateTime Time)
 {
-    d->Face.ScheduleFrame(Time);
-    if (d->FBackgroundImage.Graphic() || !testAttribute(Qt::WA_OpaquePaintEvent))
-        return rect();
+    Face.ScheduleFrame(Time);
+    if (FBackgroundImage.Graphic() || !q->testAttribute(Qt::WA_OpaquePaintEvent))
+        return q->rect();
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     QRect Next;
-    if (d->Face.Engine().NextDotBounds(Time, Width(), Height(), Left, Top, Right, Bottom))
+    if (Face.Engine().NextDotBounds(Time, q->Width(), q->Height(), Left, Top, Right, Bottom))
         Next = RectFromEdges(Left, Top, Right, Bottom).adjusted(-1, -1, 1, 1);
     else
         Next = EveryDotArea();
-    return (Next | d->FDotsShown).intersected(rect());
+    return (Next | FDotsShown).intersected(q->rect());
 }
 
 // Where the dots of any frame can reach; the whole clock where the model
 // has no bound.
-QRect TLumitra::EveryDotArea() const
+QRect TLumitraPrivate::EveryDotArea() const
 {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    if (d->Face.Engine().DotArea(Width(), Height(), Left, Top, Right, Bottom))
-        return RectFromEdges(Left, Top, Right, Bottom).intersected(rect());
-    return rect();
+    if (Face.Engine().DotArea(q->Width(), q->Height(), Left, Top, Right, Bottom))
+        return RectFromEdges(Left, Top, Right, Bottom).intersected(q->rect());
+    return q->rect();
 }
 
 // Asks for the repaint of a requested frame; false when the clock went
 // while its time source ran.
-bool TLumitra::RepaintRequestedFrame()
+bool TLumitraPrivate::RepaintRequestedFrame()
 {
     const std::optional<QRect> Area = RepaintArea();
     if (!Area)
         return false;
-    update(*Area);
+    q->update(*Area);
     return true;
 }
 
 // A new spin rate moves the next frame's dots elsewhere than a repaint
 // already scheduled expects.
-void TLumitra::SpinChanged()
+void TLumitraPrivate::SpinChanged()
 {
-    if (d->Face.FrameScheduled())
-        update();
+    if (Face.FrameScheduled())
+        q->update();
 }
 
 // The workers of clocks with one frame period wake together on the frame
@@ -233,7 +233,7 @@ public:
             Flush(G);
     }
 
-    void Add(TLumitra *Clock, int Period)
+    void Add(TLumitraPrivate *Clock, int Period)
     {
         TGroup &G = Group(Period);
         G.Waiting.push_back(Clock);
@@ -245,12 +245,12 @@ public:
         if (!FTimer.isActive() || FTimer.remainingTimeAsDuration() > Hold)
             FTimer.start(Hold);
     }
-    void Remove(TLumitra *Clock)
+    void Remove(TLumitraPrivate *Clock)
     {
         for (TGroup &G : FGroups)
             std::erase(G.Waiting, Clock);
         std::replace(FTaking.begin() + std::ptrdiff_t(FRead), FTaking.end(), Clock,
-                     static_cast<TLumitra *>(nullptr));
+                     static_cast<TLumitraPrivate *>(nullptr));
     }
 
 private:
@@ -258,7 +258,7 @@ private:
     {
         int Period;
         int Members = 0;
-        std::vector<TLumitra *> Waiting;
+        std::vector<TLumitraPrivate *> Waiting;
     };
 
     explicit TRepaintBatch(QObject *Parent) : QObject(Parent)
@@ -296,10 +296,10 @@ private:
     void Take()
     {
         while (FRead < FTaking.size()) {
-            TLumitra *Clock = FTaking[FRead++];
+            TLumitraPrivate *Clock = FTaking[FRead++];
             if (!Clock)
                 continue;
-            Clock->d->FBatched = false;
+            Clock->FBatched = false;
             Clock->RepaintRequestedFrame();
         }
         FTaking.clear();
@@ -309,82 +309,81 @@ private:
     QTimer FTimer;
     std::vector<TGroup> FGroups;
     std::size_t FMembers = 0;
-    std::vector<TLumitra *> FTaking;
+    std::vector<TLumitraPrivate *> FTaking;
     std::size_t FRead = 0;
 };
 
-void TLumitra::ScheduleRequestedRepaint()
+void TLumitraPrivate::ScheduleRequestedRepaint()
 {
     // Frames back to back, and clocks no longer running, are not held.
-    TRepaintBatch *Batch = d->FBatchPeriod > 0 ? TRepaintBatch::Instance() : nullptr;
+    TRepaintBatch *Batch = FBatchPeriod > 0 ? TRepaintBatch::Instance() : nullptr;
     if (!Batch) {
         RepaintRequestedFrame();
         return;
     }
-    if (d->FBatched)
+    if (FBatched)
         return;
-    d->FBatched = true;
-    Batch->Add(this, d->FBatchPeriod);
+    FBatched = true;
+    Batch->Add(this, FBatchPeriod);
 }
 
 // A clock is counted in the batches of its period while its worker runs:
 // active, seen, with a worker, and not painting back to back.
-void TLumitra::UpdateRepaintBatch()
+void TLumitraPrivate::UpdateRepaintBatch()
 {
-    const int Period =
-        d->FActive && d->FShowing && !d->FWorkerMissing ? std::max(d->Face.Engine().FrameDelay(), 0) : 0;
-    if (Period == d->FBatchPeriod)
+    const int Period = FActive && FShowing && !FWorkerMissing ? std::max(Face.Engine().FrameDelay(), 0) : 0;
+    if (Period == FBatchPeriod)
         return;
     TRepaintBatch *Batch = TRepaintBatch::Instance();
     if (!Batch)
         return;
-    const int Old = std::exchange(d->FBatchPeriod, Period);
+    const int Old = std::exchange(FBatchPeriod, Period);
     if (Period > 0)
         Batch->Join(Period);
     if (Old > 0)
         Batch->Leave(Old);
 }
 
-void TLumitra::LeaveRepaintBatch()
+void TLumitraPrivate::LeaveRepaintBatch()
 {
     TRepaintBatch *Batch = TRepaintBatch::Instance();
     if (Batch)
         Batch->Remove(this);
-    d->FBatched = false;
-    if (Batch && d->FBatchPeriod > 0)
-        Batch->Leave(d->FBatchPeriod);
-    d->FBatchPeriod = 0;
+    FBatched = false;
+    if (Batch && FBatchPeriod > 0)
+        Batch->Leave(FBatchPeriod);
+    FBatchPeriod = 0;
 }
 
 void TLumitra::showEvent(QShowEvent *Event)
 {
     TCustomControl::showEvent(Event);
-    UpdateShowing();
+    d->UpdateShowing();
 }
 
 void TLumitra::hideEvent(QHideEvent *Event)
 {
     TCustomControl::hideEvent(Event);
-    UpdateShowing();
+    d->UpdateShowing();
 }
 
 void TLumitra::resizeEvent(QResizeEvent *Event)
 {
     TCustomControl::resizeEvent(Event);
-    UpdateShowing();
+    d->UpdateShowing();
 }
 
 void TLumitra::changeEvent(QEvent *Event)
 {
     TCustomControl::changeEvent(Event);
     if (Event->type() == QEvent::WindowStateChange)
-        UpdateShowing();
+        d->UpdateShowing();
 }
 
 bool TLumitra::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == d->FWatchedWindow && Event->type() == QEvent::WindowStateChange)
-        UpdateShowing();
+        d->UpdateShowing();
     return TCustomControl::eventFilter(Watched, Event);
 }
 
@@ -392,27 +391,27 @@ bool TLumitra::eventFilter(QObject *Watched, QEvent *Event)
 // clock of no area is visible: both are looked at here, as is the window
 // itself, which changes when an ancestor is reparented (the clock is then
 // hidden and shown again).
-void TLumitra::UpdateShowing()
+void TLumitraPrivate::UpdateShowing()
 {
-    if (!d->FThread)
+    if (!FThread)
         return;
-    QWidget *Window = window();
-    QPointer<QWidget> &Watched = d->FWatchedWindow;
-    if (Window != Watched && !(Window == this && !Watched)) {
+    QWidget *Window = q->window();
+    QPointer<QWidget> &Watched = FWatchedWindow;
+    if (Window != Watched && !(Window == q && !Watched)) {
         if (Watched)
-            Watched->removeEventFilter(this);
-        Watched = Window != this ? Window : nullptr;
+            Watched->removeEventFilter(q);
+        Watched = Window != q ? Window : nullptr;
         if (Watched)
-            Watched->installEventFilter(this);
+            Watched->installEventFilter(q);
     }
-    const bool Showing = isVisible() && !(Window->windowState() & Qt::WindowMinimized)
-                         && width() > 0 && height() > 0;
-    d->FThread->SetShowing(Showing);
-    d->FShowing = Showing;
-    if (Showing && d->FActive && d->FWorkerMissing)
-        d->StartWorker();
+    const bool Showing = q->isVisible() && !(Window->windowState() & Qt::WindowMinimized) && q->width() > 0
+                         && q->height() > 0;
+    FThread->SetShowing(Showing);
+    FShowing = Showing;
+    if (Showing && FActive && FWorkerMissing)
+        StartWorker();
     // A frame scheduled before the clock was hidden is not shown late.
     if (!Showing)
-        d->Face.DropScheduledFrame();
+        Face.DropScheduledFrame();
     UpdateRepaintBatch();
 }

@@ -11,6 +11,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 #include <memory>
+#include <optional>
 
 // Gives every TLumitra its screen-reader interface; idempotent.
 void InstallLumitraAccessibility();
@@ -30,6 +31,20 @@ public:
     // system gives no thread, says so once and tries again at the next show
     // or Active = true, and every second while the clock is seen.
     void StartWorker();
+
+    // Whether the clock can be seen, told to the worker.
+    void UpdateShowing();
+    // The part a frame asked for by the worker repaints, and the scheduling
+    // of that repaint together with the other clocks of its period (see
+    // TRepaintBatch in LumitraPaint.cpp).
+    std::optional<QRect> RepaintArea();
+    QRect ScheduleFrame(TLumitra::TDateTime Time);
+    QRect EveryDotArea() const;
+    bool RepaintRequestedFrame();
+    void SpinChanged();
+    void ScheduleRequestedRepaint();
+    void UpdateRepaintBatch();
+    void LeaveRepaintBatch();
 
     // The engine, the time of each frame and its read-out, and where the
     // picture lands.
