@@ -238,60 +238,6 @@ qsizetype TDiscSet::Bytes() const
     return Sum;
 }
 
-namespace {
-
-// Where each band lies in an atlas, in diameters: across, as pixels per
-// entry (a band is one cell per entry side by side), and down, as pixels.
-struct TAtlasLayout
-{
-    QPoint First[DiscMaxDiameter + 1];
-    int Width = 0;
-    int Height = 0;
-};
-
-// No wider than all fourteen sizes need paired in rows (3 with 16, 4 with
-// 15 ...): 19 pixels an entry.
-constexpr int AtlasMaxWidth = DiscMinDiameter + DiscMaxDiameter;
-
-// Bands in rows, largest first, each into the first row with room (a row as
-// tall as its first band); of every row width from the largest band to
-// AtlasMaxWidth, the one of least area.
-TAtlasLayout LayOut(quint32 Diameters)
-{
-    int Held[DiscMaxDiameter + 1];
-    int N = 0;
-    for (int D = DiscMaxDiameter; D >= DiscMinDiameter; --D)
-        if (Diameters & (1u << D))
-            Held[N++] = D;
-    TAtlasLayout Best;
-    if (N == 0)
-        return Best;
-    for (int Width = Held[0]; Width <= std::max(Held[0], AtlasMaxWidth); ++Width) {
-        TAtlasLayout L;
-        int RowX[DiscMaxDiameter + 1], RowTop[DiscMaxDiameter + 1];
-        int Rows = 0;
-        for (int I = 0; I < N; ++I) {
-            const int D = Held[I];
-            int R = 0;
-            while (R < Rows && RowX[R] + D > Width)
-                ++R;
-            if (R == Rows) {
-                RowX[Rows] = 0;
-                RowTop[Rows++] = L.Height;
-                L.Height += D;
-            }
-            L.First[D] = QPoint(RowX[R], RowTop[R]);
-            RowX[R] += D;
-            L.Width = std::max(L.Width, RowX[R]);
-        }
-        if (Best.Width == 0 || L.Width * L.Height < Best.Width * Best.Height)
-            Best = L;
-    }
-    return Best;
-}
-
-} // namespace
-
 bool TDiscSet::TAtlas::Holds(int Diameter) const
 {
     return Diameter >= DiscMinDiameter && Diameter <= DiscMaxDiameter && (FDiameters & (1u << Diameter));
@@ -329,23 +275,30 @@ std::shared_ptr<const TDiscSet::TAtlas> TDiscSet::Atlas(int Min, int Max)
     Made->FCount = FCount;
     Made->FScale = FScale;
     Made->FDiameters = Diameters;
-    const TAtlasLayout Layout = LayOut(Diameters);
+    // The bands held, whole, one under the other from the smallest: the
+    // widest sets the width.
     const int Entry = std::max(1, FCount) * FScale;
-    QImage Image(Entry * Layout.Width, FScale * Layout.Height, QImage::Format_ARGB32_Premultiplied);
+    int Widest = 0, Height = 0;
+    for (int D = DiscMinDiameter; D <= DiscMaxDiameter; ++D)
+        if (Diameters & (1u << D)) {
+            Widest = D;
+            Height += FScale * D;
+        }
+    QImage Image(Entry * Widest, Height, QImage::Format_ARGB32_Premultiplied);
     Image.fill(Qt::transparent);
+    int Top = 0;
     for (int D = DiscMinDiameter; D <= DiscMaxDiameter; ++D) {
         if (!(Diameters & (1u << D)))
             continue;
-        const QPoint First(Entry * Layout.First[D].x(), FScale * Layout.First[D].y());
-        Made->FFirst[D] = First;
+        Made->FFirst[D] = QPoint(0, Top);
+        Top += FScale * D;
         if (FCount == 0)
             continue;
         PrepareLocked(D, D);
         const QImage &Band = FBands[D];
         const qsizetype Bytes = qsizetype(Band.width()) * 4;
         for (int Y = 0; Y < Band.height(); ++Y)
-            std::memcpy(Image.scanLine(First.y() + Y) + qsizetype(First.x()) * 4, Band.constScanLine(Y),
-                        size_t(Bytes));
+            std::memcpy(Image.scanLine(Made->FFirst[D].y() + Y), Band.constScanLine(Y), size_t(Bytes));
     }
     Image.setDevicePixelRatio(FScale);
     Made->FImage = std::move(Image);

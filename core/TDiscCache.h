@@ -70,8 +70,8 @@ public:
     void Prepare(int Min, int Max);
 
     // For a front that draws every disc from one texture (a scene graph):
-    // the discs of some diameters of every entry copied pixel for pixel
-    // from the bands into one image, and where each lies. Never changed
+    // the bands of some diameters copied pixel for pixel into one image,
+    // one under the other from the smallest, and where each disc lies. Never changed
     // once made, so a holder may read it from any thread for as long as it
     // keeps it; its image has one cacheKey and the set's scale as its
     // device pixel ratio.
