@@ -411,6 +411,52 @@ TEST(DotPixels, DirectBlendEqualsThePainter)
     }
 }
 
+// Which painters the discs are blended for directly: a raster image of
+// 32-bit pixels at a whole scale, source over, opaque, unclipped (the
+// device rectangle then bounds the blend). Anything else goes through the
+// painter, so that the direct blend is not lost unseen either.
+TEST(DotPixels, DirectBlendOnlyWhereThePainterAllowsIt)
+{
+    if (qEnvironmentVariable("LUMITRA_DISC_BLEND") == QLatin1String("painter"))
+        GTEST_SKIP() << "LUMITRA_DISC_BLEND=painter sends every disc through the painter";
+    enum TSetup { Plain, Scaled, Clipped, Faded, Turned, Source };
+    const struct
+    {
+        QImage::Format Format;
+        TSetup Setup;
+        bool Direct;
+    } Cases[] = {
+        {QImage::Format_ARGB32_Premultiplied, Plain, true}, {QImage::Format_RGB32, Plain, true},
+        {QImage::Format_RGB32, Scaled, true},               {QImage::Format_ARGB32, Plain, false},
+        {QImage::Format_RGB16, Plain, false},               {QImage::Format_RGB32, Clipped, false},
+        {QImage::Format_RGB32, Faded, false},               {QImage::Format_RGB32, Turned, false},
+        {QImage::Format_RGB32, Source, false},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(C.Format) << " setup " << int(C.Setup));
+        QImage Image(60, 40, C.Format);
+        QPainter Painter(&Image);
+        if (C.Setup == Scaled)
+            Painter.scale(2, 2);
+        else if (C.Setup == Clipped)
+            Painter.setClipRect(QRect(0, 0, 30, 30));
+        else if (C.Setup == Faded)
+            Painter.setOpacity(0.9);
+        else if (C.Setup == Turned)
+            Painter.rotate(90);
+        else if (C.Setup == Source)
+            Painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const LumitraHost::TPaintTarget Target = LumitraHost::TPaintTarget::Read(Painter, true);
+        EXPECT_EQ(Target.Bits != nullptr, C.Direct);
+        EXPECT_EQ(Target.Scale, C.Setup == Scaled ? 2 : C.Setup == Turned ? 0 : 1);
+        if (C.Direct) {
+            EXPECT_EQ(Target.Bounds, Image.rect());
+            EXPECT_EQ(Target.Bits, Image.constBits());
+        }
+        EXPECT_FALSE(LumitraHost::TPaintTarget::Read(Painter, false).Bits);
+    }
+}
+
 // A whole frame through the control: every dot lands inside the control
 // and its own colour is found in its square.
 TEST(DotPixels, FramePaintsEveryDot)
