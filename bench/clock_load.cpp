@@ -36,7 +36,7 @@ namespace {
 
 const char Usage[] =
     "Usage: lumitra-clock-load [--clocks N[,N...]] [--seconds S] [--fps F] [--priority P]\n"
-    "                          [--here]\n"
+    "                          [--only-clocks] [--here]\n"
     "\n"
     "Runs, one after the other in one window each, N Lumitra clocks, N empty widgets\n"
     "repainted by one QTimer, and N QLCDNumbers showing the time (one QTimer), all\n"
@@ -59,6 +59,7 @@ const char Usage[] =
     "  --fps F        FramesPerSecond of every clock and rate of the timers (default 26;\n"
     "                 above 1000 frames come back to back)\n"
     "  --priority P   Priority of every worker, 0 (tpIdle, the default) to 6\n"
+    "  --only-clocks  the clocks alone, no empty widgets or QLCDNumbers\n"
     "  --here         one run on the current platform and scale, no child runs\n"
     "  --help         this text\n";
 
@@ -223,6 +224,7 @@ struct TOptions
     int Seconds = 3;
     int Fps = 26;
     int Priority = 0;
+    bool OnlyClocks = false;
 };
 
 // One widget of a kind, 128 x 128; a clock at the run's rate and priority.
@@ -401,6 +403,8 @@ int main(int argc, char **argv)
             return 0;
         } else if (Arg == "--here") {
             Here = true;
+        } else if (Arg == "--only-clocks") {
+            O.OnlyClocks = true;
         } else if (Arg == "--clocks" && HasValue) {
             O.Counts.clear();
             std::string List = argv[++I];
@@ -452,7 +456,8 @@ int main(int argc, char **argv)
     for (int N : O.Counts) {
         std::printf("%d widget%s of each kind\n", N, N == 1 ? "" : "s");
         for (TKind Kind : {kLumitra, kEmpty, kLcd})
-            Measure(Kind, N, O, XStat);
+            if (Kind == kLumitra || !O.OnlyClocks)
+                Measure(Kind, N, O, XStat);
     }
     return 0;
 }

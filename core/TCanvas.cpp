@@ -36,15 +36,18 @@ void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2, int DiscIndex)
     const long long W = (long long)X2 - X1, H = (long long)Y2 - Y1;
     if (W <= 0 || H <= 0)
         return;
-    // Nothing outside the device is drawn; this also keeps absurd rectangles
-    // away from the rasteriser.
-    const QRect Device = FPainter->viewport();
-    if ((long long)X1 > Device.right() + 1LL || (long long)Y1 > Device.bottom() + 1LL
+    if (!FTarget.Known)
+        FTarget = TPaintTarget::Read(*FPainter, FDiscs != nullptr);
+    // Nothing outside the device is drawn, wherever the painter's transform
+    // puts it; this also keeps absurd rectangles away from the rasteriser.
+    const QRect &Device = FTarget.Visible;
+    if (Device.isEmpty() || (long long)X1 > Device.right() + 1LL || (long long)Y1 > Device.bottom() + 1LL
         || (long long)X2 < Device.left() || (long long)Y2 < Device.top())
         return;
     // A prepared disc only for a diameter an int can hold.
     if (W == H && W <= INT_MAX && DiscIndex >= 0 && FDiscs && FBrush.Style() == bsSolid
-        && FPen.Color() == FBrush.Color() && FDiscs->Draw(*FPainter, X1, Y1, int(W), DiscIndex, FBrush.Color()))
+        && FPen.Color() == FBrush.Color()
+        && FDiscs->Draw(*FPainter, FTarget, X1, Y1, int(W), DiscIndex, FBrush.Color()))
         return;
     FPainter->save();
     FPainter->setRenderHint(QPainter::Antialiasing, true);

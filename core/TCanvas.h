@@ -51,6 +51,35 @@ private:
     TColor FColor = MakeTColor(0);
 };
 
+// What the painter bound to a canvas lets a dot do, read from the painter
+// once per paint (at the first dot after it is bound), so that a dot makes
+// no call into the painter to learn it. The painter's transform, clip,
+// opacity and composition mode must stay as they were at the first dot
+// until it is unbound; every caller's paint sets them before its dots.
+struct LUMITRA_CORE_EXPORT TPaintTarget
+{
+    // Whether it was read for the painter bound now.
+    bool Known = false;
+    // The part of the device that can show anything, in the painter's
+    // logical coordinates, with a margin: nothing beyond it is drawn. Empty
+    // where nothing can show.
+    QRect Visible;
+    // A whole-number device scale from 1 to 4 with whole-pixel offsets, at
+    // which the prepared discs are exact; 0 for any other transform.
+    int Scale = 0;
+    double Dx = 0, Dy = 0;
+    // Where the raster engine draws straight into an image of 32-bit
+    // pixels, source over, at full opacity, clipped at most to one
+    // rectangle: its pixels, and the device rectangle that may be written.
+    // Null where every disc goes through the painter.
+    uchar *Bits = nullptr;
+    qsizetype Stride = 0;
+    QRect Bounds;
+
+    // Read from Painter; the image's pixels only when Blend is true.
+    static TPaintTarget Read(QPainter &Painter, bool Blend);
+};
+
 class LUMITRA_CORE_EXPORT TCanvas
 {
 public:
@@ -74,7 +103,12 @@ public:
 
     // The painter drawn on; null outside a paint. Not owned.
     QPainter *Painter() const { return FPainter; }
-    void SetPainter(QPainter *Value) { FPainter = Value; }
+    // Binding a painter, or none, reads its state again at the next dot.
+    void SetPainter(QPainter *Value)
+    {
+        FPainter = Value;
+        FTarget = TPaintTarget();
+    }
 
     // The image behind a bitmap's canvas, the source of CopyRect. Not owned.
     const QImage *SourceImage() const { return FImage; }
@@ -83,7 +117,11 @@ public:
     void SetEllipseObserver(EllipseObserver Value) { FObserver = std::move(Value); }
     void SetDiscObserver(DiscObserver Value) { FDiscObserver = std::move(Value); }
     // Prepared discs that Ellipse may draw from; not owned, may be null.
-    void SetDiscs(TDiscCache *Value) { FDiscs = Value; }
+    void SetDiscs(TDiscCache *Value)
+    {
+        FDiscs = Value;
+        FTarget = TPaintTarget();
+    }
 
     // The ellipse inscribed in the rectangle (X1, Y1)-(X2, Y2), right and
     // bottom just outside; filled with the brush, outlined with the pen.
@@ -106,6 +144,7 @@ private:
     EllipseObserver FObserver;
     DiscObserver FDiscObserver;
     TDiscCache *FDiscs = nullptr;
+    TPaintTarget FTarget;
 };
 
 // Rectangles are given as left, top, right, bottom with right and bottom just

@@ -5,8 +5,10 @@
 #include <QtGui/QPolygonF>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <map>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 
@@ -197,6 +199,8 @@ void TDiscSet::Rasterise(int D)
     }
     Band.setDevicePixelRatio(FScale);
     FBands[D] = std::move(Band);
+    FBandBits[D] = FBands[D].constBits();
+    FBandStride[D] = FBands[D].bytesPerLine();
     FReady[D].store(true, std::memory_order_release);
 }
 
@@ -222,7 +226,7 @@ TDiscSet::TCell TDiscSet::Cell(int Diameter, int Index)
     if (!FReady[Diameter].load(std::memory_order_acquire))
         Prepare(Diameter, Diameter);
     const int Side = FScale * Diameter;
-    return {&FBands[Diameter], QRect(Index * Side, 0, Side, Side)};
+    return {&FBands[Diameter], QRect(Index * Side, 0, Side, Side), FBandBits[Diameter], FBandStride[Diameter]};
 }
 
 qsizetype TDiscSet::Bytes() const
@@ -233,60 +237,6 @@ qsizetype TDiscSet::Bytes() const
         Sum += Band.sizeInBytes();
     return Sum;
 }
-
-namespace {
-
-// Where each band lies in an atlas, in diameters: across, as pixels per
-// entry (a band is one cell per entry side by side), and down, as pixels.
-struct TAtlasLayout
-{
-    QPoint First[DiscMaxDiameter + 1];
-    int Width = 0;
-    int Height = 0;
-};
-
-// No wider than all fourteen sizes need paired in rows (3 with 16, 4 with
-// 15 ...): 19 pixels an entry.
-constexpr int AtlasMaxWidth = DiscMinDiameter + DiscMaxDiameter;
-
-// Bands in rows, largest first, each into the first row with room (a row as
-// tall as its first band); of every row width from the largest band to
-// AtlasMaxWidth, the one of least area.
-TAtlasLayout LayOut(quint32 Diameters)
-{
-    int Held[DiscMaxDiameter + 1];
-    int N = 0;
-    for (int D = DiscMaxDiameter; D >= DiscMinDiameter; --D)
-        if (Diameters & (1u << D))
-            Held[N++] = D;
-    TAtlasLayout Best;
-    if (N == 0)
-        return Best;
-    for (int Width = Held[0]; Width <= std::max(Held[0], AtlasMaxWidth); ++Width) {
-        TAtlasLayout L;
-        int RowX[DiscMaxDiameter + 1], RowTop[DiscMaxDiameter + 1];
-        int Rows = 0;
-        for (int I = 0; I < N; ++I) {
-            const int D = Held[I];
-            int R = 0;
-            while (R < Rows && RowX[R] + D > Width)
-                ++R;
-            if (R == Rows) {
-                RowX[Rows] = 0;
-                RowTop[Rows++] = L.Height;
-                L.Height += D;
-            }
-            L.First[D] = QPoint(RowX[R], RowTop[R]);
-            RowX[R] += D;
-            L.Width = std::max(L.Width, RowX[R]);
-        }
-        if (Best.Width == 0 || L.Width * L.Height < Best.Width * Best.Height)
-            Best = L;
-    }
-    return Best;
-}
-
-} // namespace
 
 bool TDiscSet::TAtlas::Holds(int Diameter) const
 {
@@ -325,23 +275,30 @@ std::shared_ptr<const TDiscSet::TAtlas> TDiscSet::Atlas(int Min, int Max)
     Made->FCount = FCount;
     Made->FScale = FScale;
     Made->FDiameters = Diameters;
-    const TAtlasLayout Layout = LayOut(Diameters);
+    // The bands held, whole, one under the other from the smallest: the
+    // widest sets the width.
     const int Entry = std::max(1, FCount) * FScale;
-    QImage Image(Entry * Layout.Width, FScale * Layout.Height, QImage::Format_ARGB32_Premultiplied);
+    int Widest = 0, Height = 0;
+    for (int D = DiscMinDiameter; D <= DiscMaxDiameter; ++D)
+        if (Diameters & (1u << D)) {
+            Widest = D;
+            Height += FScale * D;
+        }
+    QImage Image(Entry * Widest, Height, QImage::Format_ARGB32_Premultiplied);
     Image.fill(Qt::transparent);
+    int Top = 0;
     for (int D = DiscMinDiameter; D <= DiscMaxDiameter; ++D) {
         if (!(Diameters & (1u << D)))
             continue;
-        const QPoint First(Entry * Layout.First[D].x(), FScale * Layout.First[D].y());
-        Made->FFirst[D] = First;
+        Made->FFirst[D] = QPoint(0, Top);
+        Top += FScale * D;
         if (FCount == 0)
             continue;
         PrepareLocked(D, D);
         const QImage &Band = FBands[D];
         const qsizetype Bytes = qsizetype(Band.width()) * 4;
         for (int Y = 0; Y < Band.height(); ++Y)
-            std::memcpy(Image.scanLine(First.y() + Y) + qsizetype(First.x()) * 4, Band.constScanLine(Y),
-                        size_t(Bytes));
+            std::memcpy(Image.scanLine(Made->FFirst[D].y() + Y), Band.constScanLine(Y), size_t(Bytes));
     }
     Image.setDevicePixelRatio(FScale);
     Made->FImage = std::move(Image);
@@ -486,52 +443,49 @@ inline quint32 ByteMul(quint32 X, quint32 Alpha)
     return X | T;
 }
 
-// For a dot of a few pixels the painter's work around one small image (state,
-// transform, clip and span setup) costs far more than its pixels. Where the
-// painter draws straight into an image of 32-bit pixels, clipped at most to
-// the one rectangle of the paint, the disc is blended here with the raster
-// engine's own source-over arithmetic on premultiplied pixels; the pixels are
-// the painter's (the tests compare both ways). False, drawing nothing, where
-// the painter must do it.
-bool BlendDisc(QPainter &Painter, const QTransform &T, int Left, int Top, const QImage &Band, const QRect &Cell)
+// Prepared discs are blitted pixel for pixel: only a whole-number scale with
+// a whole-pixel offset keeps them exact.
+bool WholeScale(const QTransform &T)
 {
-    QPaintEngine *Engine = Painter.paintEngine();
-    if (!Engine || Engine->type() != QPaintEngine::Raster || Painter.hasClipping()
-        || Painter.compositionMode() != QPainter::CompositionMode_SourceOver || Painter.opacity() != 1.0
-        || Band.format() != QImage::Format_ARGB32_Premultiplied)
-        return false;
-    QPaintDevice *Device = Engine->paintDevice();
-    if (!Device || Device->devType() != QInternal::Image)
-        return false;
-    const QImage &Target = *static_cast<const QImage *>(Device);
-    if (Target.format() != QImage::Format_RGB32 && Target.format() != QImage::Format_ARGB32_Premultiplied)
-        return false;
-    QRect Bounds = Target.rect();
-    const QRegion Clip = Engine->systemClip();
-    if (!Clip.isEmpty()) {
-        if (Clip.rectCount() != 1)
-            return false;
-        Bounds &= Clip.boundingRect();
-    }
-    // The caller has checked for a whole-number scale and offset.
-    const qint64 Scale = qint64(T.m11());
-    const double X0 = T.dx() + double(Left) * double(Scale), Y0 = T.dy() + double(Top) * double(Scale);
+    const double S = T.m11();
+    return T.type() <= QTransform::TxScale && T.m11() == T.m22() && T.dx() == std::floor(T.dx())
+           && T.dy() == std::floor(T.dy()) && S >= 1.0 && S <= MaxScale && S == std::floor(S);
+}
+
+// Set LUMITRA_DISC_BLEND=painter to send every prepared disc through the
+// painter, to compare both ways; read once.
+bool DirectBlendAllowed()
+{
+    static const bool Allowed = [] {
+        const char *Value = std::getenv("LUMITRA_DISC_BLEND");
+        return !Value || std::strcmp(Value, "painter") != 0;
+    }();
+    return Allowed;
+}
+
+// For a dot of a few pixels the painter's work around one small image (state,
+// transform, clip and span setup) costs more than its pixels. Where the target
+// lets it, the disc is blended here with the raster engine's own source-over
+// arithmetic on premultiplied pixels; the pixels are the painter's (the tests
+// compare both ways). False, drawing nothing, where the painter must do it.
+inline bool BlendDisc(const TPaintTarget &T, int Left, int Top, const TDiscSet::TCell &Cell)
+{
+    const double X0 = T.Dx + double(Left) * T.Scale, Y0 = T.Dy + double(Top) * T.Scale;
     constexpr double Far = 1 << 28;
     if (!(std::abs(X0) < Far && std::abs(Y0) < Far))
         return false;
-    const QRect Dest(int(X0), int(Y0), Cell.width(), Cell.height());
-    const QRect Part = Dest & Bounds;
-    if (Part.isEmpty())
+    const int DestX = int(X0), DestY = int(Y0);
+    const QRect &R = Cell.Rect;
+    const int X1 = std::max(DestX, T.Bounds.left()), X2 = std::min(DestX + R.width() - 1, T.Bounds.right());
+    const int Y1 = std::max(DestY, T.Bounds.top()), Y2 = std::min(DestY + R.height() - 1, T.Bounds.bottom());
+    if (X1 > X2 || Y1 > Y2)
         return true;
-    // The painter writes into the image it was begun on without detaching it
-    // again, and so does this.
-    uchar *const Bits = const_cast<uchar *>(Target.constBits());
-    const qsizetype Stride = Target.bytesPerLine();
-    for (int Y = Part.top(); Y <= Part.bottom(); ++Y) {
-        const quint32 *Src = reinterpret_cast<const quint32 *>(Band.constScanLine(Cell.top() + Y - Dest.top()))
-                             + (Cell.left() + Part.left() - Dest.left());
-        quint32 *Dst = reinterpret_cast<quint32 *>(Bits + Y * Stride) + Part.left();
-        for (int X = 0; X < Part.width(); ++X) {
+    const int Width = X2 - X1 + 1;
+    for (int Y = Y1; Y <= Y2; ++Y) {
+        const quint32 *Src = reinterpret_cast<const quint32 *>(Cell.Bits + (R.top() + Y - DestY) * Cell.Stride)
+                             + (R.left() + X1 - DestX);
+        quint32 *Dst = reinterpret_cast<quint32 *>(T.Bits + Y * T.Stride) + X1;
+        for (int X = 0; X < Width; ++X) {
             const quint32 S = Src[X];
             if (S >= 0xff000000u)
                 Dst[X] = S;
@@ -544,7 +498,57 @@ bool BlendDisc(QPainter &Painter, const QTransform &T, int Left, int Top, const 
 
 } // namespace
 
+TPaintTarget TPaintTarget::Read(QPainter &Painter, bool Blend)
+{
+    TPaintTarget T;
+    T.Known = true;
+    const QRectF Visible = VisibleRect(Painter);
+    if (!Visible.isEmpty()) {
+        const auto Clamp = [](double V) { return int(std::clamp(V, -double(INT_MAX / 2), double(INT_MAX / 2))); };
+        T.Visible = QRect(QPoint(Clamp(std::floor(Visible.left())), Clamp(std::floor(Visible.top()))),
+                          QPoint(Clamp(std::ceil(Visible.right())), Clamp(std::ceil(Visible.bottom()))));
+    }
+    const QTransform &M = Painter.deviceTransform();
+    if (WholeScale(M)) {
+        T.Scale = int(M.m11());
+        T.Dx = M.dx();
+        T.Dy = M.dy();
+    }
+    if (!Blend || T.Scale == 0 || !DirectBlendAllowed())
+        return T;
+    QPaintEngine *Engine = Painter.paintEngine();
+    if (!Engine || Engine->type() != QPaintEngine::Raster || Painter.hasClipping()
+        || Painter.compositionMode() != QPainter::CompositionMode_SourceOver || Painter.opacity() != 1.0)
+        return T;
+    QPaintDevice *Device = Engine->paintDevice();
+    if (!Device || Device->devType() != QInternal::Image)
+        return T;
+    QImage &Image = *static_cast<QImage *>(Device);
+    if (Image.format() != QImage::Format_RGB32 && Image.format() != QImage::Format_ARGB32_Premultiplied)
+        return T;
+    QRect Bounds = Image.rect();
+    const QRegion Clip = Engine->systemClip();
+    if (!Clip.isEmpty()) {
+        if (Clip.rectCount() != 1)
+            return T;
+        Bounds &= Clip.boundingRect();
+    }
+    // An image being painted on is never shared (Qt copies it deep when it
+    // is copied), so this does not detach it: these are the pixels the
+    // engine writes, marked changed as the paint changes them.
+    T.Bits = Image.bits();
+    T.Stride = Image.bytesPerLine();
+    T.Bounds = Bounds;
+    return T;
+}
+
 bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, int Index, TColor Color)
+{
+    return Draw(Painter, TPaintTarget::Read(Painter, true), Left, Top, Diameter, Index, Color);
+}
+
+bool TDiscCache::Draw(QPainter &Painter, const TPaintTarget &Target, int Left, int Top, int Diameter, int Index,
+                      TColor Color)
 {
     if (Diameter < 1)
         return false;
@@ -557,29 +561,22 @@ bool TDiscCache::Draw(QPainter &Painter, int Left, int Top, int Diameter, int In
         DrawLargeDisc(Painter, Left, Top, Diameter, QBrush(TColorToQColor(Color)));
         return true;
     }
-    const QTransform &T = Painter.deviceTransform();
-    const double S = T.m11();
-    const bool WholeScale = T.type() <= QTransform::TxScale && T.m11() == T.m22() && T.dx() == std::floor(T.dx())
-                            && T.dy() == std::floor(T.dy()) && S >= 1.0 && S <= MaxScale && S == std::floor(S);
     // The set of the painter's scale; at other scales any set of these
     // colours serves for its brushes.
-    const int Scale = WholeScale ? int(S) : std::max(FScale, 1);
+    const int Scale = Target.Scale > 0 ? Target.Scale : std::max(FScale, 1);
     if (Scale != FScale)
         SwitchTo(Scale);
     TDiscSet &Set = *FSets[FScale];
-    const QBrush &Brush = Set.Brush(C);
     if (Diameter > MaxPainterDiameter) {
-        DrawLargeDisc(Painter, Left, Top, Diameter, Brush);
+        DrawLargeDisc(Painter, Left, Top, Diameter, Set.Brush(C));
         return true;
     }
-    // The prepared discs are blitted pixel for pixel: only a whole-number
-    // scale with a whole-pixel offset keeps them exact.
-    if (Diameter < MinDiameter || Diameter > MaxDiameter || !WholeScale) {
-        DrawPainterDisc(Painter, Left, Top, Diameter, Brush);
+    if (Diameter < MinDiameter || Diameter > MaxDiameter || Target.Scale == 0) {
+        DrawPainterDisc(Painter, Left, Top, Diameter, Set.Brush(C));
         return true;
     }
     const TDiscSet::TCell Cell = Set.Cell(Diameter, C);
-    if (!BlendDisc(Painter, T, Left, Top, *Cell.Image, Cell.Rect))
+    if (!Target.Bits || !BlendDisc(Target, Left, Top, Cell))
         Painter.drawImage(QPointF(Left, Top), *Cell.Image, QRectF(Cell.Rect));
     return true;
 }

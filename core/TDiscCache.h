@@ -60,6 +60,9 @@ public:
     {
         const QImage *Image = nullptr;
         QRect Rect;
+        // The image's pixels and bytes per line.
+        const uchar *Bits = nullptr;
+        qsizetype Stride = 0;
     };
     TCell Cell(int Diameter, int Index);
     // Rasterises the bands of the diameters Min to Max (clamped to 3..16)
@@ -67,8 +70,8 @@ public:
     void Prepare(int Min, int Max);
 
     // For a front that draws every disc from one texture (a scene graph):
-    // the discs of some diameters of every entry copied pixel for pixel
-    // from the bands into one image, and where each lies. Never changed
+    // the bands of some diameters copied pixel for pixel into one image,
+    // one under the other from the smallest, and where each disc lies. Never changed
     // once made, so a holder may read it from any thread for as long as it
     // keeps it; its image has one cacheKey and the set's scale as its
     // device pixel ratio.
@@ -123,6 +126,9 @@ private:
     int FScale = 1;
     mutable std::mutex FMutex;
     QImage FBands[DiscMaxDiameter + 1];
+    // Each band's pixels and bytes per line, set with it.
+    const uchar *FBandBits[DiscMaxDiameter + 1] = {};
+    qsizetype FBandStride[DiscMaxDiameter + 1] = {};
     std::atomic<bool> FReady[DiscMaxDiameter + 1] = {};
     // Replaced, never changed, under FMutex.
     std::shared_ptr<const TAtlas> FAtlas;
@@ -170,6 +176,11 @@ public:
     // holding Color, and the caller draws the disc itself (only the part of
     // a huge one that can show is drawn here even then).
     bool Draw(QPainter &Painter, int Left, int Top, int Diameter, int Index, TColor Color);
+    // The same with Target read from Painter once for the paint (see
+    // TPaintTarget): a disc from the prepared images then makes no call into
+    // the painter where Target lets it be blended directly.
+    bool Draw(QPainter &Painter, const TPaintTarget &Target, int Left, int Top, int Diameter, int Index,
+              TColor Color);
 
     // The set drawn from last; null before the first draw after Build.
     const std::shared_ptr<TDiscSet> &Set() const { return FSets[FScale]; }

@@ -319,51 +319,141 @@ TEST(DotPixels, LargeDiscsAgreeWithTheCircle)
 
 // Prepared discs blended straight into the image give the painter's own
 // pixels: every diameter and colour entry, over opaque and translucent
-// backgrounds and over each other, partly outside the image, at whole scales.
-// A clip on the painter sends the same draws through the painter itself.
+// backgrounds and over each other, partly outside the image, at whole scales
+// and offsets. Three ways draw the same dots: a canvas bound to the painter
+// (its state read once, at the first dot, as in a frame), the cache given
+// the painter for each dot, and the painter itself (a clip on the painter
+// sends every draw through it). A painter whose opacity, composition mode
+// or offset rules out the direct blend must get the painter's pixels too.
+// The canvas's painter object was first begun on another image and bound
+// there: what it read for that image must not be used for this one.
 TEST(DotPixels, DirectBlendEqualsThePainter)
 {
     const TColor Colors[] = {RGBToTColor(136, 255, 85), RGBToTColor(90, 160, 70),  RGBToTColor(40, 60, 80),
                              RGBToTColor(255, 255, 255), RGBToTColor(0, 0, 0),     RGBToTColor(255, 40, 40),
                              RGBToTColor(1, 2, 3),       RGBToTColor(128, 128, 128)};
     const int Count = int(std::size(Colors));
+    enum TSetup { Plain, Shifted, HalfShifted, Faded, Plus };
     const struct
     {
         QImage::Format Format;
         QColor Background;
         int Scale;
+        TSetup Setup;
     } Cases[] = {
-        {QImage::Format_RGB32, QColor(0, 0, 0), 1},
-        {QImage::Format_RGB32, QColor(20, 30, 90), 2},
-        {QImage::Format_ARGB32_Premultiplied, QColor(255, 255, 255), 1},
-        {QImage::Format_ARGB32_Premultiplied, QColor(200, 0, 0, 120), 2},
-        {QImage::Format_ARGB32_Premultiplied, QColor(0, 0, 0, 0), 3},
+        {QImage::Format_RGB32, QColor(0, 0, 0), 1, Plain},
+        {QImage::Format_RGB32, QColor(20, 30, 90), 2, Plain},
+        {QImage::Format_ARGB32_Premultiplied, QColor(255, 255, 255), 1, Plain},
+        {QImage::Format_ARGB32_Premultiplied, QColor(200, 0, 0, 120), 2, Plain},
+        {QImage::Format_ARGB32_Premultiplied, QColor(0, 0, 0, 0), 3, Plain},
+        {QImage::Format_RGB32, QColor(20, 30, 90), 2, Shifted},
+        {QImage::Format_ARGB32_Premultiplied, QColor(200, 0, 0, 120), 1, HalfShifted},
+        {QImage::Format_ARGB32_Premultiplied, QColor(255, 255, 255), 1, Faded},
+        {QImage::Format_RGB32, QColor(20, 30, 90), 2, Plus},
     };
     for (const auto &C : Cases) {
         SCOPED_TRACE(testing::Message() << "format " << int(C.Format) << " scale " << C.Scale << " background "
-                                        << qPrintable(C.Background.name(QColor::HexArgb)));
-        QImage Images[2];
-        for (int Way = 0; Way < 2; ++Way) {
+                                        << qPrintable(C.Background.name(QColor::HexArgb)) << " setup "
+                                        << int(C.Setup));
+        QImage Images[3];
+        for (int Way = 0; Way < 3; ++Way) {
             QImage &Image = Images[Way];
             Image = QImage(150 * C.Scale, 90 * C.Scale, C.Format);
             Image.setDevicePixelRatio(C.Scale);
             Image.fill(C.Background);
-            QPainter Painter(&Image);
-            if (Way == 1)
-                Painter.setClipRect(QRect(-50, -50, 400, 400));
             LumitraHost::TDiscCache Cache;
             Cache.Build(Colors, Count);
+            LumitraHost::TCanvas Canvas;
+            Canvas.SetDiscs(&Cache);
+            QPainter Painter;
+            if (Way == 0) {
+                QImage Other(40, 30, QImage::Format_ARGB32_Premultiplied);
+                Other.fill(Qt::black);
+                Painter.begin(&Other);
+                Canvas.SetPainter(&Painter);
+                Canvas.Brush().SetColor(Colors[0]);
+                Canvas.Pen().SetColor(Colors[0]);
+                Canvas.Ellipse(2, 2, 7, 7, 0);
+                Canvas.SetPainter(nullptr);
+                Painter.end();
+            }
+            Painter.begin(&Image);
+            if (Way == 2)
+                Painter.setClipRect(QRect(-50, -50, 400, 400));
+            if (C.Setup == Shifted)
+                Painter.translate(-3, 5);
+            else if (C.Setup == HalfShifted)
+                Painter.translate(0.5, 0);
+            else if (C.Setup == Faded)
+                Painter.setOpacity(0.5);
+            else if (C.Setup == Plus)
+                Painter.setCompositionMode(QPainter::CompositionMode_Plus);
+            Canvas.SetPainter(&Painter);
             // Rows of discs of one diameter, each half over the one before,
             // the first and last partly outside the image.
             for (int D = LumitraHost::TDiscCache::MinDiameter; D <= LumitraHost::TDiscCache::MaxDiameter; ++D) {
                 const int Top = (D - LumitraHost::TDiscCache::MinDiameter) * 7 - 4;
                 for (int I = 0; I < Count * 2; ++I) {
                     const int Left = -D / 2 + I * (D / 2 + 1) + (I >= Count ? 60 : 0);
-                    ASSERT_TRUE(Cache.Draw(Painter, Left, Top, D, I % Count, Colors[I % Count]));
+                    if (Way == 0) {
+                        Canvas.Brush().SetColor(Colors[I % Count]);
+                        Canvas.Pen().SetColor(Colors[I % Count]);
+                        Canvas.Ellipse(Left, Top, Left + D, Top + D, I % Count);
+                    } else {
+                        ASSERT_TRUE(Cache.Draw(Painter, Left, Top, D, I % Count, Colors[I % Count]));
+                    }
                 }
             }
+            Canvas.SetPainter(nullptr);
         }
-        EXPECT_EQ(Images[0], Images[1]);
+        EXPECT_EQ(Images[0], Images[2]);
+        EXPECT_EQ(Images[1], Images[2]);
+    }
+}
+
+// Which painters the discs are blended for directly: a raster image of
+// 32-bit pixels at a whole scale, source over, opaque, unclipped (the
+// device rectangle then bounds the blend). Anything else goes through the
+// painter, so that the direct blend is not lost unseen either.
+TEST(DotPixels, DirectBlendOnlyWhereThePainterAllowsIt)
+{
+    if (qEnvironmentVariable("LUMITRA_DISC_BLEND") == QLatin1String("painter"))
+        GTEST_SKIP() << "LUMITRA_DISC_BLEND=painter sends every disc through the painter";
+    enum TSetup { Plain, Scaled, Clipped, Faded, Turned, Source };
+    const struct
+    {
+        QImage::Format Format;
+        TSetup Setup;
+        bool Direct;
+    } Cases[] = {
+        {QImage::Format_ARGB32_Premultiplied, Plain, true}, {QImage::Format_RGB32, Plain, true},
+        {QImage::Format_RGB32, Scaled, true},               {QImage::Format_ARGB32, Plain, false},
+        {QImage::Format_RGB16, Plain, false},               {QImage::Format_RGB32, Clipped, false},
+        {QImage::Format_RGB32, Faded, false},               {QImage::Format_RGB32, Turned, false},
+        {QImage::Format_RGB32, Source, false},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(C.Format) << " setup " << int(C.Setup));
+        QImage Image(60, 40, C.Format);
+        QPainter Painter(&Image);
+        if (C.Setup == Scaled)
+            Painter.scale(2, 2);
+        else if (C.Setup == Clipped)
+            Painter.setClipRect(QRect(0, 0, 30, 30));
+        else if (C.Setup == Faded)
+            Painter.setOpacity(0.9);
+        else if (C.Setup == Turned)
+            Painter.rotate(90);
+        else if (C.Setup == Source)
+            Painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const LumitraHost::TPaintTarget Target = LumitraHost::TPaintTarget::Read(Painter, true);
+        EXPECT_EQ(Target.Bits != nullptr, C.Direct);
+        EXPECT_EQ(Target.Scale, C.Setup == Scaled ? 2 : C.Setup == Turned ? 0 : 1);
+        if (C.Direct) {
+            EXPECT_EQ(Target.Bounds, Image.rect());
+            EXPECT_EQ(Target.Bits, Image.constBits());
+        }
+        EXPECT_FALSE(LumitraHost::TPaintTarget::Read(Painter, false).Bits);
     }
 }
 

@@ -135,7 +135,7 @@ TEST(SharedDiscs, SameRampAndScaleShareOneSetOfTheDiametersDrawn)
 
 // The atlas a scene graph draws from holds the diameters asked for so far,
 // each disc exactly as the painter draws it from the bands, in a cell of
-// its own, at every scale. Asking for more makes a larger atlas and leaves
+// its own, at every scale: the bands held, stacked, and nothing more. Asking for more makes a larger atlas and leaves
 // the one already handed out as it was.
 TEST(SharedDiscs, AtlasHoldsTheBandsDiscsPixelForPixel)
 {
@@ -177,10 +177,10 @@ TEST(SharedDiscs, AtlasHoldsTheBandsDiscsPixelForPixel)
                         return true;
                 return false;
             };
-            // Each pixel of the atlas belongs to at most one cell, and
-            // little of it to none.
+            // Each pixel of the atlas belongs to at most one cell.
             std::vector<bool> Owned(size_t(Image.width()) * Image.height());
-            qsizetype CellBytes = 0, BandBytes = 0;
+            qsizetype BandBytes = 0;
+            int Widest = 0, Height = 0;
             for (int D = 0; D <= TDiscCache::MaxDiameter + 1; ++D) {
                 ASSERT_EQ(Atlas->Holds(D), Held(D)) << D;
                 if (!Held(D)) {
@@ -201,11 +201,12 @@ TEST(SharedDiscs, AtlasHoldsTheBandsDiscsPixelForPixel)
                             ASSERT_FALSE(Owned[At]) << "cells overlap at " << X << "," << Y;
                             Owned[At] = true;
                         }
-                    CellBytes += qsizetype(Cell.width()) * Cell.height() * 4;
                 }
                 BandBytes += Set->Cell(D, 0).Image->sizeInBytes();
+                Widest = D;
+                Height += Scale * D;
             }
-            EXPECT_LT(Image.sizeInBytes(), CellBytes * 5 / 4);
+            EXPECT_EQ(Image.size(), QSize(TDiscCache::MaxColors * Scale * Widest, Height));
             // Only the bands of the diameters held were rasterised.
             EXPECT_EQ(Set->Bytes(), BandBytes + Image.sizeInBytes());
             // Asking again for what it holds gives the same atlas.
