@@ -90,6 +90,10 @@ endif()
 if(TARGET LumitraPython)
     lumitra_origin_rpath(LumitraPython ${LUMITRA_PYTHON_INSTALL_DIR})
     install(TARGETS LumitraPython LIBRARY DESTINATION ${LUMITRA_PYTHON_INSTALL_DIR})
+    # Its type hints, for IDEs and type checkers.
+    get_target_property(LUMITRA_PYTHON_SITE LumitraPython LIBRARY_OUTPUT_DIRECTORY)
+    install(FILES ${LUMITRA_PYTHON_SITE}/Lumitra.pyi ${LUMITRA_PYTHON_SITE}/py.typed
+        DESTINATION ${LUMITRA_PYTHON_INSTALL_DIR})
     # PyQt6's uic reads its widget plugins from PyQt6/uic/widget-plugins
     # beside its own modules: with the prefix /usr this is that folder.
     install(FILES ${PROJECT_SOURCE_DIR}/python/uic/lumitra.py

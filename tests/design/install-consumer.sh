@@ -72,6 +72,9 @@ if [[ -n "$pydir" && -n "$python" ]] && ls "$build"/python/site/Lumitra*.so >/de
     echo "install-consumer: the Python module from $pydir"
     ls "$stage$pydir"/Lumitra*.so >/dev/null 2>&1 || fail "missing $pydir/Lumitra*.so"
     [[ -f "$stage$pydir/PyQt6/uic/widget-plugins/lumitra.py" ]] || fail "missing the uic widget plugin"
+    for f in Lumitra.pyi py.typed; do
+        [[ -f "$stage$pydir/$f" ]] || fail "missing $pydir/$f beside the module"
+    done
     # Its run path finds the installed library, not the build tree's.
     PYTHONPATH=$stage$pydir QT_QPA_PLATFORM=offscreen "$python" -c "
 import sys, Lumitra

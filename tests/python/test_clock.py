@@ -41,6 +41,9 @@ PROPERTIES = [
     ("Priority", "Priority", Prio.tpLowest, Prio.tpLowest),
     ("TimeZone", "TimeZone", "Asia/Tokyo", "Asia/Tokyo"),
     ("TimeZone", "TimeZone", "No/Such_Zone", "No/Such_Zone"),
+    ("Color", "Color", QColor(1, 2, 3), QColor(1, 2, 3)),
+    ("Color", "ColorValue", QColor(40, 50, 60), QColor(40, 50, 60)),
+    ("ParentColor", "ParentColor", False, False),
 ]
 
 DEFAULTS = {
@@ -50,6 +53,7 @@ DEFAULTS = {
     "IRotX": 0, "IRotY": 0, "IRotZ": 30, "ClockColor": QColor(0x88, 0xFF, 0x55),
     "ImageSourcePointX": 0, "ImageSourcePointY": 0, "Stretched": False,
     "Priority": Prio.tpIdle, "GetPriority": Prio.tpIdle, "TimeZone": "", "About": 256,
+    "ParentColor": True,
 }
 
 
@@ -87,6 +91,20 @@ def test_background_image_is_copied_in(clock):
     assert kept.size() == picture.size()
     assert kept.toImage().pixelColor(0, 0) == QColor("red")
     assert clock.property("BackgroundImage").size() == picture.size()
+
+
+def test_color_follows_the_parent_until_set(app):
+    parent = QWidget()
+    palette = parent.palette()
+    palette.setColor(parent.backgroundRole(), QColor(10, 20, 30))
+    parent.setPalette(palette)
+    c = TLumitra(parent)
+    assert c.ParentColor() and c.Color() == QColor(10, 20, 30)
+    c.SetColor(QColor(200, 0, 0))
+    assert not c.ParentColor() and c.Color() == QColor(200, 0, 0)
+    c.setParentColor(True)
+    assert c.ParentColor() and c.Color() == QColor(10, 20, 30)
+    sip.delete(parent)
 
 
 def test_about_is_read_only(clock):
