@@ -32,7 +32,7 @@ install(FILES ${PROJECT_BINARY_DIR}/LumitraConfig.cmake ${PROJECT_BINARY_DIR}/Lu
 # given when installing (cmake --install --prefix), in Qt's own layout under
 # it: with the prefix /usr that is where Qt looks; with another, point
 # QT_PLUGIN_PATH and QML_IMPORT_PATH at it.
-set(LUMITRA_DESIGNER_PLUGIN_DIR ${QT6_INSTALL_PLUGINS}/designer CACHE PATH
+set(LUMITRA_DESIGNER_PLUGIN_DIR ${QT6_INSTALL_PLUGINS}/designer CACHE STRING
     "Where LumitraDLib is installed (relative paths are under the install prefix)")
 
 set(LUMITRA_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
@@ -90,7 +90,7 @@ endforeach()
 # the plugin with qmldir and type description in Qt's QML folder under the
 # prefix.
 if(TARGET LumitraQuick)
-    set(LUMITRA_QML_INSTALL_DIR ${QT6_INSTALL_QML} CACHE PATH
+    set(LUMITRA_QML_INSTALL_DIR ${QT6_INSTALL_QML} CACHE STRING
         "Where the QML module Lumitra is installed (relative paths are under the install prefix)")
     lumitra_origin_rpath(LumitraQuickPlugin ${LUMITRA_QML_INSTALL_DIR}/Lumitra)
     install(TARGETS LumitraQuickPlugin LIBRARY DESTINATION ${LUMITRA_QML_INSTALL_DIR}/Lumitra)
