@@ -1,5 +1,54 @@
-# find_package(Lumitra): the Lumitra::RLib target (and Lumitra::Core under
-# it), from a build tree or an installation.
+# find_package(Lumitra [COMPONENTS ...]), from a build tree or an
+# installation. Components: Widgets (the default: Lumitra::RLib, the TLumitra
+# widget) and Quick (Lumitra::Quick, the LumitraClock item for C++ that sets
+# it up); both stand on Lumitra::Core.
 include(CMakeFindDependencyMacro)
-find_dependency(Qt6 6.4 COMPONENTS Core Gui Widgets)
+set(_lumitra_known Widgets Quick)
+set(_lumitra_components ${Lumitra_FIND_COMPONENTS})
+if(NOT _lumitra_components)
+    set(_lumitra_components Widgets)
+endif()
+foreach(_lumitra_c IN LISTS _lumitra_components)
+    if(NOT _lumitra_c IN_LIST _lumitra_known)
+        set(Lumitra_${_lumitra_c}_FOUND FALSE)
+        if(Lumitra_FIND_REQUIRED_${_lumitra_c})
+            set(Lumitra_FOUND FALSE)
+            set(Lumitra_NOT_FOUND_MESSAGE
+                "Lumitra has no component \"${_lumitra_c}\" (components: ${_lumitra_known})")
+            unset(_lumitra_known)
+            unset(_lumitra_components)
+            unset(_lumitra_c)
+            return()
+        endif()
+    endif()
+endforeach()
+
+set(_lumitra_qt Core Gui)
+if(Widgets IN_LIST _lumitra_components)
+    list(APPEND _lumitra_qt Widgets)
+endif()
+if(Quick IN_LIST _lumitra_components)
+    list(APPEND _lumitra_qt Qml Quick)
+endif()
+find_dependency(Qt6 6.4 COMPONENTS ${_lumitra_qt})
 include(${CMAKE_CURRENT_LIST_DIR}/LumitraTargets.cmake)
+
+set(Lumitra_Widgets_FOUND FALSE)
+if(TARGET Lumitra::RLib)
+    set(Lumitra_Widgets_FOUND TRUE)
+endif()
+set(Lumitra_Quick_FOUND FALSE)
+if(TARGET Lumitra::Quick)
+    set(Lumitra_Quick_FOUND TRUE)
+endif()
+foreach(_lumitra_c IN LISTS _lumitra_components)
+    if(NOT Lumitra_${_lumitra_c}_FOUND AND Lumitra_FIND_REQUIRED_${_lumitra_c})
+        set(Lumitra_FOUND FALSE)
+        set(Lumitra_NOT_FOUND_MESSAGE
+            "Lumitra's component ${_lumitra_c} is not in ${CMAKE_CURRENT_LIST_DIR} (built without it?)")
+    endif()
+endforeach()
+unset(_lumitra_known)
+unset(_lumitra_components)
+unset(_lumitra_c)
+unset(_lumitra_qt)

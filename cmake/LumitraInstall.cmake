@@ -9,7 +9,11 @@ set(LUMITRA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Lumitra)
 # Applications find the library with find_package(Lumitra), pointing
 # Lumitra_DIR at this build tree or at an installation.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/LumitraConfig.cmake ${PROJECT_BINARY_DIR}/LumitraConfig.cmake COPYONLY)
-export(TARGETS LumitraCore LumitraRLib NAMESPACE Lumitra:: FILE ${PROJECT_BINARY_DIR}/LumitraTargets.cmake)
+set(LUMITRA_EXPORTED LumitraCore LumitraRLib)
+if(TARGET LumitraQuick)
+    list(APPEND LUMITRA_EXPORTED LumitraQuick)
+endif()
+export(TARGETS ${LUMITRA_EXPORTED} NAMESPACE Lumitra:: FILE ${PROJECT_BINARY_DIR}/LumitraTargets.cmake)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/LumitraConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 
@@ -17,39 +21,56 @@ if(NOT LUMITRA_INSTALL)
     return()
 endif()
 
-install(TARGETS LumitraCore LumitraRLib EXPORT LumitraTargets
+install(TARGETS ${LUMITRA_EXPORTED} EXPORT LumitraTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Lumitra)
 install(EXPORT LumitraTargets NAMESPACE Lumitra:: DESTINATION ${LUMITRA_CMAKE_DIR})
 install(FILES ${PROJECT_BINARY_DIR}/LumitraConfig.cmake ${PROJECT_BINARY_DIR}/LumitraConfigVersion.cmake
     DESTINATION ${LUMITRA_CMAKE_DIR})
 
-# Designer looks for plugins in Qt's own plugin folder; with a prefix of one's
-# own choosing the plugin goes under it (point QT_PLUGIN_PATH at
-# <prefix>/lib/qt6/plugins then).
-if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-    set(LUMITRA_DEFAULT_PLUGIN_DIR ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/designer)
-else()
-    set(LUMITRA_DEFAULT_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/qt6/plugins/designer)
-endif()
-set(LUMITRA_DESIGNER_PLUGIN_DIR ${LUMITRA_DEFAULT_PLUGIN_DIR} CACHE PATH
+# Every destination is relative, so that everything lands under the prefix
+# given when installing (cmake --install --prefix), in Qt's own layout under
+# it: with the prefix /usr that is where Qt looks; with another, point
+# QT_PLUGIN_PATH and QML_IMPORT_PATH at it.
+set(LUMITRA_DESIGNER_PLUGIN_DIR ${QT6_INSTALL_PLUGINS}/designer CACHE STRING
     "Where LumitraDLib is installed (relative paths are under the install prefix)")
 
 set(LUMITRA_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# $ORIGIN-relative run paths from an install folder to the library folder.
+# Run paths relative to the installed file only: the prefix of this
+# configuration may not be the one installed to.
 function(lumitra_origin_rpath target dir)
     if(IS_ABSOLUTE "${dir}")
         set(from "${dir}")
+        set(to "${CMAKE_INSTALL_FULL_LIBDIR}")
     else()
-        set(from "${CMAKE_INSTALL_PREFIX}/${dir}")
+        set(from "/prefix/${dir}")
+        set(to "/prefix/${CMAKE_INSTALL_LIBDIR}")
     endif()
-    file(RELATIVE_PATH rel "${from}" "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}")
-    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${rel};${CMAKE_INSTALL_FULL_LIBDIR}")
+    file(RELATIVE_PATH rel "${from}" "${to}")
+    if(rel STREQUAL "")
+        set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    else()
+        set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${rel}")
+    endif()
 endfunction()
 
-# RUNPATH is not inherited: the widget library finds the core beside it.
+# RUNPATH is not inherited: the libraries find the core beside them. In a
+# system library folder the loader finds it without, and Debian wants none.
 lumitra_origin_rpath(LumitraRLib ${CMAKE_INSTALL_LIBDIR})
+if(TARGET LumitraQuick)
+    lumitra_origin_rpath(LumitraQuick ${CMAKE_INSTALL_LIBDIR})
+endif()
+set(LUMITRA_LIB_FILES)
+foreach(lib ${LUMITRA_EXPORTED})
+    list(APPEND LUMITRA_LIB_FILES "$<TARGET_FILE_NAME:${lib}>")
+endforeach()
+install(CODE "
+    if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/?$\")
+        foreach(lib ${LUMITRA_LIB_FILES})
+            file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/\${lib}\")
+        endforeach()
+    endif()")
 
 # pkg-config finds the prefix from where the file lies, so a staged or moved
 # install still works.
@@ -65,70 +86,82 @@ foreach(tool lumitra-demo lumitra-render)
     endif()
 endforeach()
 
-# The QML module Lumitra: its library beside LumitraRLib, the plugin with
-# qmldir and type description in Qt's QML folder for the default prefix, or
-# under <prefix>/lib/qt6/qml (set QML_IMPORT_PATH to it then).
+# The QML module Lumitra: its library beside LumitraRLib (installed above),
+# the plugin with qmldir and type description in Qt's QML folder under the
+# prefix.
 if(TARGET LumitraQuick)
-    if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-        set(LUMITRA_DEFAULT_QML_DIR ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML})
-    else()
-        set(LUMITRA_DEFAULT_QML_DIR ${CMAKE_INSTALL_LIBDIR}/qt6/qml)
-    endif()
-    set(LUMITRA_QML_INSTALL_DIR ${LUMITRA_DEFAULT_QML_DIR} CACHE PATH
+    set(LUMITRA_QML_INSTALL_DIR ${QT6_INSTALL_QML} CACHE STRING
         "Where the QML module Lumitra is installed (relative paths are under the install prefix)")
-    # RUNPATH is not inherited: the library finds LumitraCore beside it.
-    lumitra_origin_rpath(LumitraQuick ${CMAKE_INSTALL_LIBDIR})
-    install(TARGETS LumitraQuick LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
     lumitra_origin_rpath(LumitraQuickPlugin ${LUMITRA_QML_INSTALL_DIR}/Lumitra)
     install(TARGETS LumitraQuickPlugin LIBRARY DESTINATION ${LUMITRA_QML_INSTALL_DIR}/Lumitra)
     install(FILES ${LUMITRA_QML_BUILD_DIR}/Lumitra/qmldir ${LUMITRA_QML_BUILD_DIR}/Lumitra/LumitraQuick.qmltypes
         DESTINATION ${LUMITRA_QML_INSTALL_DIR}/Lumitra)
+    # What a C++ program that sets up the item needs beyond the core's
+    # headers.
+    install(FILES ${PROJECT_SOURCE_DIR}/quick/LumitraClockItem.h ${PROJECT_SOURCE_DIR}/quick/LumitraQuickGlobal.h
+                  ${PROJECT_SOURCE_DIR}/core/TCanvas.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Lumitra)
 endif()
 
-# The Python module and PyQt6's uic plugin for it, into the prefix's Python
-# folder; the module finds the library from there.
+# The Python module, with a hook that shows PyQt6's uic (loadUi, pyuic6) the
+# widget plugin installed beside it. Debian's python3 reads
+# /usr/lib/python3/dist-packages, and under any other prefix (such as
+# /usr/local) lib/python3.X/dist-packages: the folder follows the prefix
+# given when installing, unless LUMITRA_PYTHON_INSTALL_DIR names one. Both
+# lie three levels under the prefix, so one run path serves either.
 if(TARGET LumitraPython)
-    lumitra_origin_rpath(LumitraPython ${LUMITRA_PYTHON_INSTALL_DIR})
-    install(TARGETS LumitraPython LIBRARY DESTINATION ${LUMITRA_PYTHON_INSTALL_DIR})
+    if(LUMITRA_PYTHON_INSTALL_DIR)
+        set(LUMITRA_PYTHON_DEST ${LUMITRA_PYTHON_INSTALL_DIR})
+        lumitra_origin_rpath(LumitraPython ${LUMITRA_PYTHON_INSTALL_DIR})
+    else()
+        set(LUMITRA_PYTHON_VERSIONED lib/python${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}/dist-packages)
+        install(CODE "
+            if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/?$\")
+                set(LUMITRA_PYTHON_DIR lib/python3/dist-packages)
+            else()
+                set(LUMITRA_PYTHON_DIR ${LUMITRA_PYTHON_VERSIONED})
+            endif()")
+        # Written into the install script as is, so read when installing.
+        set(LUMITRA_PYTHON_DEST "\${LUMITRA_PYTHON_DIR}")
+        lumitra_origin_rpath(LumitraPython ${LUMITRA_PYTHON_VERSIONED})
+    endif()
+    install(TARGETS LumitraPython LIBRARY DESTINATION ${LUMITRA_PYTHON_DEST})
     # Its type hints, for IDEs and type checkers.
     get_target_property(LUMITRA_PYTHON_SITE LumitraPython LIBRARY_OUTPUT_DIRECTORY)
     install(FILES ${LUMITRA_PYTHON_SITE}/Lumitra.pyi ${LUMITRA_PYTHON_SITE}/py.typed
-        DESTINATION ${LUMITRA_PYTHON_INSTALL_DIR})
-    # PyQt6's uic reads its widget plugins from PyQt6/uic/widget-plugins
-    # beside its own modules: with the prefix /usr this is that folder.
-    install(FILES ${PROJECT_SOURCE_DIR}/python/uic/lumitra.py
-        DESTINATION ${LUMITRA_PYTHON_INSTALL_DIR}/PyQt6/uic/widget-plugins)
+        DESTINATION ${LUMITRA_PYTHON_DEST})
+    install(FILES ${PROJECT_SOURCE_DIR}/python/site-hook/lumitra_uic.py ${PROJECT_SOURCE_DIR}/python/site-hook/lumitra_uic.pth
+        DESTINATION ${LUMITRA_PYTHON_DEST})
+    install(FILES ${PROJECT_SOURCE_DIR}/python/uic/lumitra.py DESTINATION ${LUMITRA_PYTHON_DEST}/lumitra_uic)
 endif()
 
 # Folders the uninstall never removes, even when empty: the prefix's
-# standard folders and Qt's plugin folder, which may hold other things.
-set(LUMITRA_KEEP_DIRS ${CMAKE_INSTALL_PREFIX})
-foreach(dir ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_INCLUDEDIR} lib ${CMAKE_INSTALL_LIBDIR}
-            ${CMAKE_INSTALL_LIBDIR}/cmake ${LUMITRA_PKGCONFIG_DIR})
-    list(APPEND LUMITRA_KEEP_DIRS ${CMAKE_INSTALL_PREFIX}/${dir})
-endforeach()
+# standard folders, and Qt's and Python's folders, which hold other things.
+# Relative ones are under the prefix installed to, which the install notes
+# for the uninstall.
+set(LUMITRA_KEEP_DIRS . ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_INCLUDEDIR} lib ${CMAKE_INSTALL_LIBDIR}
+    ${CMAKE_INSTALL_LIBDIR}/cmake ${LUMITRA_PKGCONFIG_DIR})
 if(TARGET LumitraDLib)
     lumitra_origin_rpath(LumitraDLib ${LUMITRA_DESIGNER_PLUGIN_DIR})
     install(TARGETS LumitraDLib LIBRARY DESTINATION ${LUMITRA_DESIGNER_PLUGIN_DIR})
-    if(IS_ABSOLUTE "${LUMITRA_DESIGNER_PLUGIN_DIR}")
-        list(APPEND LUMITRA_KEEP_DIRS ${LUMITRA_DESIGNER_PLUGIN_DIR})
-    endif()
+    list(APPEND LUMITRA_KEEP_DIRS ${LUMITRA_DESIGNER_PLUGIN_DIR})
 endif()
-# The Python site folder is shared with every other Python package.
 if(TARGET LumitraPython)
-    if(IS_ABSOLUTE "${LUMITRA_PYTHON_INSTALL_DIR}")
+    if(LUMITRA_PYTHON_INSTALL_DIR)
         list(APPEND LUMITRA_KEEP_DIRS ${LUMITRA_PYTHON_INSTALL_DIR})
     else()
-        list(APPEND LUMITRA_KEEP_DIRS ${CMAKE_INSTALL_PREFIX}/${LUMITRA_PYTHON_INSTALL_DIR})
+        list(APPEND LUMITRA_KEEP_DIRS lib/python3/dist-packages ${LUMITRA_PYTHON_VERSIONED})
     endif()
 endif()
-if(TARGET LumitraQuick AND IS_ABSOLUTE "${LUMITRA_QML_INSTALL_DIR}")
+if(TARGET LumitraQuick)
     list(APPEND LUMITRA_KEEP_DIRS ${LUMITRA_QML_INSTALL_DIR})
 endif()
 list(JOIN LUMITRA_KEEP_DIRS "|" LUMITRA_KEEP_DIRS)
+install(CODE "file(WRITE \"${PROJECT_BINARY_DIR}/install_prefix.txt\" \"\${CMAKE_INSTALL_PREFIX}\")")
 
 add_custom_target(uninstall
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+            -DPREFIX_FILE=${PROJECT_BINARY_DIR}/install_prefix.txt
             "-DKEEP_DIRS=${LUMITRA_KEEP_DIRS}"
             -P ${PROJECT_SOURCE_DIR}/cmake/LumitraUninstall.cmake
     COMMENT "Removing the installed Lumitra files"

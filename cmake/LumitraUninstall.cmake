@@ -1,13 +1,21 @@
 # Removes every file listed in MANIFEST (below $DESTDIR when set), then the
 # folders those removals left empty, except the folders in KEEP_DIRS
-# ("|"-separated) and their parents.
+# ("|"-separated; relative ones are under the prefix read from PREFIX_FILE,
+# which the install writes) and their parents.
 if(NOT EXISTS "${MANIFEST}")
     message(FATAL_ERROR "uninstall: ${MANIFEST} not found; nothing was installed from this build")
 endif()
 file(STRINGS "${MANIFEST}" files)
 string(REPLACE "|" ";" KEEP_DIRS "${KEEP_DIRS}")
+set(prefix "/")
+if(EXISTS "${PREFIX_FILE}")
+    file(READ "${PREFIX_FILE}" prefix)
+endif()
 set(keep "/")
 foreach(dir IN LISTS KEEP_DIRS)
+    if(NOT IS_ABSOLUTE "${dir}")
+        get_filename_component(dir "${prefix}/${dir}" ABSOLUTE)
+    endif()
     # Keep the folder and every folder above it.
     while(dir AND NOT dir STREQUAL "/")
         list(APPEND keep "$ENV{DESTDIR}${dir}")

@@ -8,8 +8,8 @@ from PyQt6.QtCore import QDateTime
 from PyQt6.QtGui import QColor, QImage
 from PyQt6.QtWidgets import QApplication
 
-# CTest points this at python/uic; an installation puts the plugin into
-# PyQt6's own widget-plugins folder instead.
+# CTest points this at python/uic; an installation puts the plugin beside
+# the module, where its lumitra_uic hook shows it to uic.
 _plugins = os.environ.get("LUMITRA_UIC_PLUGINS")
 if _plugins:
     import PyQt6.uic.objcreator
