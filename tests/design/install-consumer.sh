@@ -38,7 +38,7 @@ done
 # Only what an application includes: the clock's header and the host and
 # core headers it needs, nothing else.
 headers=$(cd "$root/include" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
-[[ "$headers" == "Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/LumitraCoreGlobal.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h " ]] \
+[[ "$headers" == "Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/LumitraCoreGlobal.h Lumitra/LumitraVersion.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h " ]] \
     || fail "installed headers: $headers"
 plugin=$stage$plugindir/libLumitraDLib.so
 [[ -f "$plugin" ]] || fail "missing $plugindir/libLumitraDLib.so"
@@ -60,6 +60,11 @@ grep -q '^Description: Lumitra Runtime Library$' "$root/$libdir/pkgconfig/lumitr
     || fail "pkg-config include folder: $(pkg-config --variable=includedir lumitra)"
 [[ "$(realpath "$(pkg-config --variable=libdir lumitra)")" == "$root/$libdir" ]] \
     || fail "pkg-config library folder: $(pkg-config --variable=libdir lumitra)"
+
+# The version header alone, as an application checks it.
+printf '#include <Lumitra/LumitraVersion.h>\nstatic_assert(LUMITRA_VERSION == LUMITRA_VERSION_CHECK(%d, %d, %d));\nstatic_assert(sizeof LUMITRA_VERSION_STRING > 1);\n' \
+    1 0 1 | c++ -std=c++20 -fsyntax-only $(pkg-config --cflags lumitra) -x c++ - \
+    || fail "<Lumitra/LumitraVersion.h> does not give version 1.0.1"
 
 # Both ways of including the clock compile with pkg-config's flags alone.
 for form in '<Lumitra/Lumitra.h>' '"Lumitra.h"'; do
