@@ -105,6 +105,9 @@ if [[ -n "$qmldir" ]]; then
     if ldd "$stage$qmldir/Lumitra/libLumitraQuickPlugin.so" | grep -E -q 'libQt6Widgets|libLumitraRLib'; then
         fail "the QML plugin loads QtWidgets or the widget library"
     fi
+    # Tools that read the qmldir (qmllint, the language server) learn there
+    # that LumitraClock is a QtQuick Item.
+    grep -qx 'depends QtQuick' "$stage$qmldir/Lumitra/qmldir" || fail "the installed qmldir does not depend on QtQuick"
     # Qt's qml tool loads the module from the install tree alone and runs a
     # clock for a few frames; only a loaded module reaches the exit code 3.
     qmltool=$(qtpaths6 --query QT_INSTALL_BINS 2>/dev/null || echo /usr/lib/qt6/bin)/qml
