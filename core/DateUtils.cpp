@@ -1,6 +1,7 @@
 #include "DateUtils.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace LumitraHost {
 
@@ -28,6 +29,18 @@ QDateTime QDateTimeFromDateTime(TDateTime Value)
     }
     const QDate Date = QDate::fromJulianDay(qint64(Day) + JulianDayOfEpoch);
     return QDateTime(Date, QTime::fromMSecsSinceStartOfDay(int(Ms)));
+}
+
+std::function<TDateTime()> DayCountSource(std::function<QDateTime()> Source)
+{
+    if (!Source)
+        return {};
+    return [Source = std::move(Source)] {
+        const QDateTime Value = Source();
+        if (!Value.isValid())
+            throw std::invalid_argument("the time source gave an invalid QDateTime");
+        return DateTimeFromQDateTime(Value);
+    };
 }
 
 TDateTime Now()

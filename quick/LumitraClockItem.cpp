@@ -1,6 +1,7 @@
 #include "LumitraClockItem.h"
 #include "ClockNode.h"
 
+#include "DateUtils.h"
 #include "LumitraFace.h"
 #include "LumitraVersion.h"
 #include "TCanvas.h"
@@ -188,6 +189,9 @@ public:
     QImage Picture;
     quint64 PictureRevision = 0;
     bool PictureWarned = false;
+    // An invalid clockStyle or hourStyle has been warned about.
+    bool StyleWarned = false;
+    bool HourStyleWarned = false;
     // What the frames show of the picture, converted for the scene graph:
     // the part of it in ShownClip at ShownSize, kept while the picture and
     // both stay the same.
@@ -515,9 +519,9 @@ void TLumitraClockItem::setFramesPerSecond(int Value)
             emit Signal();                                                                                             \
     }
 
-LUMITRA_ENGINE_SETTER(setClockStyle, ClockStyle, SetClockStyle, TLumitraEngine::TClockStyle, clockStyle,
+LUMITRA_ENGINE_SETTER(SetValidClockStyle, ClockStyle, SetClockStyle, TLumitraEngine::TClockStyle, clockStyle,
                       clockStyleChanged)
-LUMITRA_ENGINE_SETTER(setHourStyle, HourStyle, SetClockHourStyle, TLumitraEngine::THourStyle, hourStyle,
+LUMITRA_ENGINE_SETTER(SetValidHourStyle, HourStyle, SetClockHourStyle, TLumitraEngine::THourStyle, hourStyle,
                       hourStyleChanged)
 LUMITRA_ENGINE_SETTER(setPixDistance, int, SetPixDistance, int, pixDistance, pixDistanceChanged)
 LUMITRA_ENGINE_SETTER(setPixelAngle, int, SetPixelAngle, int, pixelAngle, pixelAngleChanged)
@@ -527,6 +531,30 @@ LUMITRA_ENGINE_SETTER(setIRotX, int, SetIRotX, int, iRotX, iRotXChanged)
 LUMITRA_ENGINE_SETTER(setIRotY, int, SetIRotY, int, iRotY, iRotYChanged)
 LUMITRA_ENGINE_SETTER(setIRotZ, int, SetIRotZ, int, iRotZ, iRotZChanged)
 #undef LUMITRA_ENGINE_SETTER
+
+// QML hands in any number for an enumeration: one that names no value is
+// refused, and said so once per clock and property.
+void TLumitraClockItem::setClockStyle(ClockStyle Value)
+{
+    if (Value != RingShapedClock && Value != TwistedClock) {
+        if (!std::exchange(d->StyleWarned, true))
+            qmlWarning(this) << "clockStyle: " << int(Value)
+                             << " is not a LumitraClock.ClockStyle value; the style stays as it was";
+        return;
+    }
+    SetValidClockStyle(Value);
+}
+
+void TLumitraClockItem::setHourStyle(HourStyle Value)
+{
+    if (Value != Hour24 && Value != Hour12) {
+        if (!std::exchange(d->HourStyleWarned, true))
+            qmlWarning(this) << "hourStyle: " << int(Value)
+                             << " is not a LumitraClock.HourStyle value; the style stays as it was";
+        return;
+    }
+    SetValidHourStyle(Value);
+}
 
 // Spin rates show from the next frame; they never ask for one. A NaN is
 // never equal to itself, so it is compared by its bits.
@@ -610,6 +638,11 @@ void TLumitraClockItem::setTimeZone(const QString &Value)
 void TLumitraClockItem::SetTimeSource(TTimeSource Source)
 {
     d->Face.SetTimeSource(std::move(Source));
+}
+
+void TLumitraClockItem::SetQDateTimeSource(TQDateTimeSource Source)
+{
+    d->Face.SetTimeSource(LumitraHost::DayCountSource(std::move(Source)));
 }
 
 void TLumitraClockItem::SetEllipseObserver(TCanvas::EllipseObserver Observer)

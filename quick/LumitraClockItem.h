@@ -8,6 +8,7 @@
 #include "LumitraQuickGlobal.h"
 #include "TCanvas.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QUrl>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class TLumitraClockItemPrivate;
 namespace LumitraHost {
@@ -85,6 +87,9 @@ public:
 
     // The local time of a frame as a day count (fraction = time of day).
     using TTimeSource = std::function<double()>;
+    // The same as a QDateTime, whose wall-clock fields are shown whatever its
+    // time zone; an invalid one gives no new time.
+    using TQDateTimeSource = std::function<QDateTime()>;
 
     explicit TLumitraClockItem(QQuickItem *Parent = nullptr);
     ~TLumitraClockItem() override;
@@ -137,6 +142,15 @@ public:
     // C++ only. Where frames take their time from; empty (default) is the
     // wall clock in timeZone. A source that throws leaves the last time.
     void SetTimeSource(TTimeSource Source);
+    // Any callable returning a QDateTime; one returning a number, {} and
+    // nullptr take the overload above.
+    template <typename TSource>
+        requires(std::is_invocable_r_v<QDateTime, TSource &> && !std::is_invocable_r_v<double, TSource &>)
+    void SetTimeSource(TSource Source)
+    {
+        SetQDateTimeSource(TQDateTimeSource(std::move(Source)));
+    }
+    void SetQDateTimeSource(TQDateTimeSource Source);
     // Sees every dot of every frame, far to near, as the widget's canvas
     // does (the trace hook of the renderer).
     void SetEllipseObserver(LumitraHost::TCanvas::EllipseObserver Observer);
@@ -188,5 +202,7 @@ protected:
 
 private:
     friend class TLumitraClockItemPrivate;
+    void SetValidClockStyle(ClockStyle Value);
+    void SetValidHourStyle(HourStyle Value);
     const std::unique_ptr<TLumitraClockItemPrivate> d;
 };

@@ -78,6 +78,36 @@ void RegisterEnumConversions()
     Q_UNUSED(Registered);
 }
 
+bool SameValue(double A, double B)
+{
+    return A == B || (std::isnan(A) && std::isnan(B));
+}
+
+bool SameValue(const QPixmap &A, const QPixmap &B)
+{
+    return A.cacheKey() == B.cacheKey() || (A.isNull() && B.isNull()) || A.toImage() == B.toImage();
+}
+
+template <typename TValue>
+bool SameValue(const TValue &A, const TValue &B)
+{
+    return A == B;
+}
+
+// Runs Write and emits Signal with the value Read gives now, when that is
+// not the value it gave before: a fallback that stores another value than
+// the one given is announced with the value stored, or not at all.
+template <typename TValue, typename TWrite>
+void WriteAndNotify(TLumitra *Clock, TValue (TLumitra::*Read)() const, TWrite Write,
+                    void (TLumitra::*Signal)(std::conditional_t<std::is_class_v<TValue>, const TValue &, TValue>))
+{
+    const TValue Before = (Clock->*Read)();
+    Write();
+    const TValue After = (Clock->*Read)();
+    if (!SameValue(Before, After))
+        Q_EMIT(Clock->*Signal)(After);
+}
+
 } // namespace
 
 TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
@@ -151,6 +181,11 @@ void TLumitra::SetTimeSource(TTimeSource Source)
     d->Face.SetTimeSource(std::move(Source));
 }
 
+void TLumitra::SetQDateTimeSource(TQDateTimeSource Source)
+{
+    SetTimeSource(DayCountSource(std::move(Source)));
+}
+
 const TLumitra::TTimeSource *TLumitra::TimeSource() const { return d->Face.TimeSource(); }
 
 bool TLumitra::Active() const { return d->FActive; }
@@ -206,101 +241,176 @@ QSize TLumitra::minimumSizeHint() const
 
 void TLumitra::SetActive(bool Value)
 {
-    // True again while the worker is missing tries once more to make it.
-    if (Value == d->FActive && !(Value && d->FWorkerMissing))
-        return;
-    d->FActive = Value;
-    if (Value)
-        d->StartWorker();
-    else
-        d->FThread->Suspend();
-    d->UpdateRepaintBatch();
+    WriteAndNotify(
+        this, &TLumitra::Active,
+        [&] {
+            // True again while the worker is missing tries once more to make it.
+            if (Value == d->FActive && !(Value && d->FWorkerMissing))
+                return;
+            d->FActive = Value;
+            if (Value)
+                d->StartWorker();
+            else
+                d->FThread->Suspend();
+            d->UpdateRepaintBatch();
+        },
+        &TLumitra::ActiveChanged);
 }
 
 void TLumitra::SetFramesPerSecond(int Value)
 {
-    if (d->Face.Engine().SetFramesPerSecond(Value)) {
-        d->FThread->PeriodChanged();
-        d->UpdateRepaintBatch();
-    }
+    WriteAndNotify(
+        this, &TLumitra::FramesPerSecond,
+        [&] {
+            if (d->Face.Engine().SetFramesPerSecond(Value)) {
+                d->FThread->PeriodChanged();
+                d->UpdateRepaintBatch();
+            }
+        },
+        &TLumitra::FramesPerSecondChanged);
 }
 
 void TLumitra::SetClockStyle(TClockStyle Value)
 {
-    if (d->Face.Engine().SetClockStyle(TLumitraEngine::TClockStyle(Value)))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::ClockStyle,
+        [&] {
+            if (d->Face.Engine().SetClockStyle(TLumitraEngine::TClockStyle(Value)))
+                Invalidate();
+        },
+        &TLumitra::ClockStyleChanged);
 }
 
 void TLumitra::SetClockHourStyle(THourStyle Value)
 {
-    if (d->Face.Engine().SetClockHourStyle(TLumitraEngine::THourStyle(Value)))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::ClockHourStyle,
+        [&] {
+            if (d->Face.Engine().SetClockHourStyle(TLumitraEngine::THourStyle(Value)))
+                Invalidate();
+        },
+        &TLumitra::ClockHourStyleChanged);
 }
 
 void TLumitra::SetPixDistance(int Value)
 {
-    if (d->Face.Engine().SetPixDistance(Value))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::PixDistance,
+        [&] {
+            if (d->Face.Engine().SetPixDistance(Value))
+                Invalidate();
+        },
+        &TLumitra::PixDistanceChanged);
 }
 
 void TLumitra::SetPixelAngle(int Value)
 {
-    if (d->Face.Engine().SetPixelAngle(Value))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::PixelAngle,
+        [&] {
+            if (d->Face.Engine().SetPixelAngle(Value))
+                Invalidate();
+        },
+        &TLumitra::PixelAngleChanged);
 }
 
 void TLumitra::SetClockRadius(int Value)
 {
-    if (d->Face.Engine().SetClockRadius(Value))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::ClockRadius,
+        [&] {
+            if (d->Face.Engine().SetClockRadius(Value))
+                Invalidate();
+        },
+        &TLumitra::ClockRadiusChanged);
 }
 
 void TLumitra::SetClockDistance(int Value)
 {
-    if (d->Face.Engine().SetClockDistance(Value))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::ClockDistance,
+        [&] {
+            if (d->Face.Engine().SetClockDistance(Value))
+                Invalidate();
+        },
+        &TLumitra::ClockDistanceChanged);
 }
 
 void TLumitra::SetRotX(double Value)
 {
-    d->Face.Engine().SetRotX(Value);
-    d->SpinChanged();
+    WriteAndNotify(
+        this, &TLumitra::RotX,
+        [&] {
+            d->Face.Engine().SetRotX(Value);
+            d->SpinChanged();
+        },
+        &TLumitra::RotXChanged);
 }
 
 void TLumitra::SetRotY(double Value)
 {
-    d->Face.Engine().SetRotY(Value);
-    d->SpinChanged();
+    WriteAndNotify(
+        this, &TLumitra::RotY,
+        [&] {
+            d->Face.Engine().SetRotY(Value);
+            d->SpinChanged();
+        },
+        &TLumitra::RotYChanged);
 }
 
 void TLumitra::SetRotZ(double Value)
 {
-    d->Face.Engine().SetRotZ(Value);
-    d->SpinChanged();
+    WriteAndNotify(
+        this, &TLumitra::RotZ,
+        [&] {
+            d->Face.Engine().SetRotZ(Value);
+            d->SpinChanged();
+        },
+        &TLumitra::RotZChanged);
 }
 
 void TLumitra::SetIRotX(int Value)
 {
-    if (d->Face.Engine().SetIRotX(Value))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::IRotX,
+        [&] {
+            if (d->Face.Engine().SetIRotX(Value))
+                Invalidate();
+        },
+        &TLumitra::IRotXChanged);
 }
 
 void TLumitra::SetIRotY(int Value)
 {
-    if (d->Face.Engine().SetIRotY(Value))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::IRotY,
+        [&] {
+            if (d->Face.Engine().SetIRotY(Value))
+                Invalidate();
+        },
+        &TLumitra::IRotYChanged);
 }
 
 void TLumitra::SetIRotZ(int Value)
 {
-    if (d->Face.Engine().SetIRotZ(Value))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::IRotZ,
+        [&] {
+            if (d->Face.Engine().SetIRotZ(Value))
+                Invalidate();
+        },
+        &TLumitra::IRotZChanged);
 }
 
 void TLumitra::SetClockColor(TColor Value)
 {
-    if (d->Face.Engine().SetClockColor(Value))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::ClockColor,
+        [&] {
+            if (d->Face.Engine().SetClockColor(Value))
+                Invalidate();
+        },
+        &TLumitra::ClockColorChanged);
 }
 
 void TLumitra::SetClockColor(const QColor &Value)
@@ -310,8 +420,13 @@ void TLumitra::SetClockColor(const QColor &Value)
 
 void TLumitra::SetBackgroundImage(const TPicture *Value)
 {
-    d->FBackgroundImage.Assign(Value);
-    Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::BackgroundImage,
+        [&] {
+            d->FBackgroundImage.Assign(Value);
+            Invalidate();
+        },
+        &TLumitra::BackgroundImageChanged);
 }
 
 void TLumitra::SetBackgroundImage(const QPixmap &Value)
@@ -323,33 +438,58 @@ void TLumitra::SetBackgroundImage(const QPixmap &Value)
 
 void TLumitra::SetImageSourcePointX(int Value)
 {
-    if (d->Face.SetSourcePointX(Value))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::ImageSourcePointX,
+        [&] {
+            if (d->Face.SetSourcePointX(Value))
+                Invalidate();
+        },
+        &TLumitra::ImageSourcePointXChanged);
 }
 
 void TLumitra::SetImageSourcePointY(int Value)
 {
-    if (d->Face.SetSourcePointY(Value))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::ImageSourcePointY,
+        [&] {
+            if (d->Face.SetSourcePointY(Value))
+                Invalidate();
+        },
+        &TLumitra::ImageSourcePointYChanged);
 }
 
 void TLumitra::SetStretched(bool Value)
 {
-    if (d->Face.SetStretched(Value))
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::Stretched,
+        [&] {
+            if (d->Face.SetStretched(Value))
+                Invalidate();
+        },
+        &TLumitra::StretchedChanged);
 }
 
 void TLumitra::SetPriority(TThreadPriority Value)
 {
-    if (std::uint8_t(Value) == std::uint8_t(d->FThread->Priority()))
-        return;
-    d->FThread->SetPriority(Value);
+    WriteAndNotify(
+        this, &TLumitra::Priority,
+        [&] {
+            if (std::uint8_t(Value) == std::uint8_t(d->FThread->Priority()))
+                return;
+            d->FThread->SetPriority(Value);
+        },
+        &TLumitra::PriorityChanged);
 }
 
 void TLumitra::SetTimeZone(const QString &Value)
 {
-    if (d->Face.SetTimeZone(Value, "TimeZone") && !d->Face.HasTimeSource())
-        Invalidate();
+    WriteAndNotify(
+        this, &TLumitra::TimeZone,
+        [&] {
+            if (d->Face.SetTimeZone(Value, "TimeZone") && !d->Face.HasTimeSource())
+                Invalidate();
+        },
+        &TLumitra::TimeZoneChanged);
 }
 
 int TLumitra::Sine(int Degrees) const

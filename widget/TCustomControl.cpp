@@ -21,6 +21,8 @@ TCustomControl::TCustomControl(QWidget *Parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     UpdateOpaque();
+    FNotifiedColor = ColorValue();
+    FNotifiedParentColor = ParentColor();
 }
 
 TCustomControl::~TCustomControl() = default;
@@ -124,8 +126,23 @@ bool TCustomControl::event(QEvent *Event)
                           ? CM_COLORCHANGED
                           : CM_PARENTCOLORCHANGED;
         WndProc(Message);
+        NotifyColor();
     }
     return Handled;
+}
+
+void TCustomControl::NotifyColor()
+{
+    const QColor Now = ColorValue();
+    const bool NowParent = ParentColor();
+    const bool ColorMoved = Now != FNotifiedColor;
+    const bool ParentMoved = NowParent != FNotifiedParentColor;
+    FNotifiedColor = Now;
+    FNotifiedParentColor = NowParent;
+    if (ColorMoved)
+        Q_EMIT ColorChanged(Now);
+    if (ParentMoved)
+        Q_EMIT ParentColorChanged(NowParent);
 }
 
 // A solid, opaque colour covers the whole control: the paint fills it

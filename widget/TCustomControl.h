@@ -33,8 +33,8 @@ class LUMITRA_EXPORT TCustomControl : public QWidget
     Q_OBJECT
     // Designer edits the palette itself; these two name the same state for
     // code and for tools that set properties by name.
-    Q_PROPERTY(QColor Color READ ColorValue WRITE SetColorValue DESIGNABLE false STORED false)
-    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor DESIGNABLE false STORED false)
+    Q_PROPERTY(QColor Color READ ColorValue WRITE SetColorValue NOTIFY ColorChanged DESIGNABLE false STORED false)
+    Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor NOTIFY ParentColorChanged DESIGNABLE false STORED false)
 
 public:
     explicit TCustomControl(QWidget *Parent = nullptr);
@@ -71,6 +71,12 @@ public:
     // paint on screen does (background fill included).
     void RenderTo(QPaintDevice *Target, const QPoint &Offset = QPoint());
 
+Q_SIGNALS:
+    // Each after a real change of the value read back, whatever changed it
+    // (the setters, the palette, the parent's colour).
+    void ColorChanged(const QColor &Value);
+    void ParentColorChanged(bool Value);
+
 protected:
     // Draws over a background already filled with Color; the canvas is bound
     // to the paint's painter.
@@ -95,6 +101,7 @@ protected:
 
 private:
     void UpdateOpaque();
+    void NotifyColor();
 
     // Held apart so that the public header needs no drawing or threading
     // types.
@@ -102,6 +109,9 @@ private:
     const std::thread::id FGuiThread;
     QRect FPaintedRect;
     bool FPaintOnScreen = false;
+    // The values last announced by ColorChanged and ParentColorChanged.
+    QColor FNotifiedColor;
+    bool FNotifiedParentColor = true;
     // Destroyed before the widget, so a request still pending never reaches
     // it.
     const std::unique_ptr<TRepaintRequest> FRepaintRequest;

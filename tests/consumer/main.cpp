@@ -7,6 +7,8 @@
 #include "Lumitra.h"
 #endif
 
+#include <Lumitra/LumitraVersion.h>
+
 #include <QtCore/QMetaProperty>
 #include <QtWidgets/QApplication>
 #include <cstdio>
@@ -29,6 +31,15 @@ bool SameValue(const QVariant &A, const QVariant &B)
     return A == B;
 }
 
+// The version macros compare as an application's #if would.
+static_assert(LUMITRA_VERSION == LUMITRA_VERSION_CHECK(LUMITRA_VERSION_MAJOR, LUMITRA_VERSION_MINOR,
+                                                       LUMITRA_VERSION_PATCH));
+static_assert(LUMITRA_VERSION >= LUMITRA_VERSION_CHECK(1, 0, 0) && LUMITRA_VERSION < LUMITRA_VERSION_CHECK(2, 0, 0));
+static_assert(LUMITRA_VERSION_CHECK(1, 2, 3) == 0x010203);
+#if LUMITRA_VERSION < LUMITRA_VERSION_CHECK(1, 0, 0)
+#error "LUMITRA_VERSION is not usable in #if"
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -36,6 +47,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
+
+    // The string leads with the same major.minor.patch.
+    const QString Leading = QString("%1.%2.%3").arg(LUMITRA_VERSION >> 16).arg(LUMITRA_VERSION >> 8 & 0xFF).arg(LUMITRA_VERSION & 0xFF);
+    const QString Text = LUMITRA_VERSION_STRING;
+    if (Text != Leading && !Text.startsWith(Leading + '.'))
+        Fail("LUMITRA_VERSION_STRING", "does not match LUMITRA_VERSION");
 
     QWidget Window;
     auto *Clock = new TLumitra(&Window);

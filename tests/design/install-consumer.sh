@@ -83,8 +83,8 @@ route() {
     done
     # Only what an application includes: the clock's header and the host and
     # core headers it needs, and with the Qt Quick front its item's.
-    local headers want="Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/LumitraCoreGlobal.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h "
-    [[ -z "$qmldir" ]] || want="Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/LumitraClockItem.h Lumitra/LumitraCoreGlobal.h Lumitra/LumitraQuickGlobal.h Lumitra/TCanvas.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h "
+    local headers want="Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/LumitraCoreGlobal.h Lumitra/LumitraVersion.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h "
+    [[ -z "$qmldir" ]] || want="Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/LumitraClockItem.h Lumitra/LumitraCoreGlobal.h Lumitra/LumitraQuickGlobal.h Lumitra/LumitraVersion.h Lumitra/TCanvas.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h "
     headers=$(cd "$root/include" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
     [[ "$headers" == "$want" ]] || fail "[$name] installed headers: $headers"
 
@@ -187,6 +187,11 @@ configured_checks() {
     [[ "$(realpath "$(pkg-config --variable=libdir lumitra)")" == "$root/$libdir" ]] \
         || fail "pkg-config library folder: $(pkg-config --variable=libdir lumitra)"
 
+    # The version header alone, as an application checks it.
+    printf '#include <Lumitra/LumitraVersion.h>\nstatic_assert(LUMITRA_VERSION == LUMITRA_VERSION_CHECK(%d, %d, %d));\nstatic_assert(sizeof LUMITRA_VERSION_STRING > 1);\n' \
+        1 0 1 | c++ -std=c++20 -fsyntax-only $(pkg-config --cflags lumitra) -x c++ - \
+        || fail "<Lumitra/LumitraVersion.h> does not give version 1.0.1"
+
     # Both ways of including the clock compile with pkg-config's flags alone.
     for form in '<Lumitra/Lumitra.h>' '"Lumitra.h"'; do
         printf '#include %s\nint main() { return TLumitra::staticMetaObject.propertyCount() > 0 ? 0 : 1; }\n' "$form" \
@@ -199,6 +204,9 @@ configured_checks() {
         for f in qmldir LumitraQuick.qmltypes libLumitraQuickPlugin.so; do
             [[ -e "$root/$qmldir/Lumitra/$f" ]] || fail "missing $qmldir/Lumitra/$f"
         done
+        # Tools that read the qmldir (qmllint, the language server) learn there
+        # that LumitraClock is a QtQuick Item.
+        grep -qx 'depends QtQuick' "$root/$qmldir/Lumitra/qmldir" || fail "the installed qmldir does not depend on QtQuick"
         [[ -e "$root/$libdir/libLumitraQuick.so.1" ]] || fail "missing $prefix/$libdir/libLumitraQuick.so.1"
         for lib in libLumitraQuick.so.1 libLumitraCore.so.1; do
             found=$(ldd "$root/$qmldir/Lumitra/libLumitraQuickPlugin.so" | sed -n "s/^[[:space:]]*$lib => \([^ ]*\) .*/\1/p")

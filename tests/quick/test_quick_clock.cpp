@@ -19,6 +19,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimeZone>
 #include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -463,6 +464,49 @@ TEST(QuickClock, PropertiesMatchTheWidgetsAndSignalChanges)
     Fresh.Clock->setProperty("clockStyle", 7);
     EXPECT_EQ(Fresh.Clock->clockStyle(), TLumitraClockItem::RingShapedClock);
     EXPECT_EQ(Style.count(), 0);
+}
+
+// A number that names no value of an enumeration, from a binding or a
+// script (a literal one QML refuses itself): refused and warned about once
+// per clock and property, naming the file and line.
+TEST(QuickClock, InvalidEnumerationValuesWarnOnce)
+{
+    TMessages Messages;
+    QQmlEngine Engine;
+    std::unique_ptr<TLumitraClockItem> Clock(Create(Engine, "clockStyle: 3 + 4\nhourStyle: 3 - 4"));
+    ASSERT_NE(Clock, nullptr);
+    EXPECT_EQ(Clock->clockStyle(), TLumitraClockItem::RingShapedClock);
+    EXPECT_EQ(Clock->hourStyle(), TLumitraClockItem::Hour24);
+    Clock->setProperty("clockStyle", 9);
+    Clock->setProperty("hourStyle", 2);
+    const QStringList Style = Messages.With({"clock.qml", "clockStyle", "7"});
+    const QStringList Hour = Messages.With({"clock.qml", "hourStyle", "-1"});
+    EXPECT_EQ(Style.size(), 1) << Messages.With({"clockStyle"}).join('\n').toStdString();
+    EXPECT_EQ(Hour.size(), 1) << Messages.With({"hourStyle"}).join('\n').toStdString();
+    EXPECT_EQ(Messages.With({"clockStyle"}).size(), 1);
+    EXPECT_EQ(Messages.With({"hourStyle"}).size(), 1);
+    // Valid values still take, without a word.
+    Clock->setProperty("clockStyle", int(TLumitraClockItem::TwistedClock));
+    EXPECT_EQ(Clock->clockStyle(), TLumitraClockItem::TwistedClock);
+    EXPECT_EQ(Messages.With({"clockStyle"}).size(), 1);
+}
+
+// The item takes a time source of day counts or of QDateTime, chosen for a
+// lambda by what it returns.
+TEST(QuickClock, TimeSourceOfQDateTime)
+{
+    static_assert(requires(TLumitraClockItem &C) { C.SetTimeSource([] { return 1.5; }); });
+    static_assert(requires(TLumitraClockItem &C) { C.SetTimeSource([] { return QDateTime(); }); });
+    static_assert(requires(TLumitraClockItem &C) { C.SetTimeSource({}); });
+    static_assert(requires(TLumitraClockItem &C) { C.SetTimeSource(nullptr); });
+    TView V = Load("");
+    ASSERT_NE(V.Clock, nullptr);
+    const QDateTime Shown(QDate(2024, 3, 9), QTime(7, 30, 15), QTimeZone("America/New_York"));
+    V.Clock->SetTimeSource([Shown] { return Shown; });
+    ASSERT_TRUE(Show(V));
+    ASSERT_TRUE(WaitFrames(V.Clock, 1));
+    // Its wall-clock fields, not the same moment in another zone.
+    EXPECT_EQ(V.Clock->DisplayedTime(), QStringLiteral("07:30:15"));
 }
 
 // Frames come at framesPerSecond while the clock is active and seen, and
