@@ -128,7 +128,7 @@ if(TARGET LumitraPython)
     install(TARGETS LumitraPython LIBRARY DESTINATION ${LUMITRA_PYTHON_DEST})
     # Its type hints, for IDEs and type checkers.
     get_target_property(LUMITRA_PYTHON_SITE LumitraPython LIBRARY_OUTPUT_DIRECTORY)
-    install(FILES ${LUMITRA_PYTHON_SITE}/Lumitra.pyi ${LUMITRA_PYTHON_SITE}/py.typed
+    install(FILES ${LUMITRA_PYTHON_SITE}/Lumitra.pyi
         DESTINATION ${LUMITRA_PYTHON_DEST})
     install(FILES ${PROJECT_SOURCE_DIR}/python/site-hook/lumitra_uic.py ${PROJECT_SOURCE_DIR}/python/site-hook/lumitra_uic.pth
         DESTINATION ${LUMITRA_PYTHON_DEST})

@@ -41,13 +41,22 @@ void TLumitraFace::ScheduleFrame(TDateTime Time)
     FScheduled = true;
 }
 
-bool TLumitraFace::PresampleOffscreen()
+// A new sample into Out; false, leaving Out alone, when the owner went
+// while the source ran.
+bool TLumitraFace::SampleInto(TDateTime &Out)
 {
     bool Gone = false;
     const TDateTime Time = FTime.Sample(&Gone);
     if (Gone)
         return false;
-    FOffscreenTime = Time;
+    Out = Time;
+    return true;
+}
+
+bool TLumitraFace::PresampleOffscreen()
+{
+    if (!SampleInto(FOffscreenTime))
+        return false;
     FOffscreenSampled = true;
     return true;
 }
@@ -62,11 +71,8 @@ bool TLumitraFace::ChooseOnScreenTime()
         FFrameTime = FScheduledTime;
         return true;
     }
-    bool Gone = false;
-    const TDateTime Time = FTime.Sample(&Gone);
-    if (Gone)
+    if (!SampleInto(FFrameTime))
         return false;
-    FFrameTime = Time;
     FUnplanned = true;
     return true;
 }
@@ -83,12 +89,7 @@ bool TLumitraFace::ChooseOffscreenTime()
         FFrameTime = FScheduledTime;
         return true;
     }
-    bool Gone = false;
-    const TDateTime Time = FTime.Sample(&Gone);
-    if (Gone)
-        return false;
-    FFrameTime = Time;
-    return true;
+    return SampleInto(FFrameTime);
 }
 
 bool TLumitraFace::FrameShown(TDateTime Time)

@@ -133,6 +133,8 @@ public:
     const std::shared_ptr<LumitraHost::TDiscSet> &DiscSet(int Scale);
 
 private:
+    bool SampleInto(TDateTime &Out);
+
     TLumitraEngine FEngine;
     TLumitraFrameTime FTime;
 

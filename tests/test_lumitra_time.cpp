@@ -2,6 +2,7 @@
 // (across daylight-saving changes, a clock set back, a changed system zone,
 // an unknown id), and the text a screen reader hears.
 #include "DateUtils.h"
+#include "LocalZone.h"
 #include "LumitraTime.h"
 
 #include <QtCore/QDateTime>
@@ -22,29 +23,6 @@ qint64 Utc(int Y, int Mo, int D, int H, int Mi, int S, int Ms = 0)
 {
     return QDateTime(QDate(Y, Mo, D), QTime(H, Mi, S, Ms), Qt::UTC).toMSecsSinceEpoch();
 }
-
-// Sets the process's local zone, as a user changing it would.
-class TLocalZone
-{
-public:
-    explicit TLocalZone(const char *Zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
-    {
-        qputenv("TZ", Zone);
-        tzset();
-    }
-    ~TLocalZone()
-    {
-        if (FHad)
-            qputenv("TZ", FOld);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool FHad;
-    QByteArray FOld;
-};
 
 } // namespace
 

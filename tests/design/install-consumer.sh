@@ -121,7 +121,7 @@ route() {
         fi
         echo "install-consumer: [$name] the Python module from $prefix/$pydir"
         ls "$root/$pydir"/Lumitra*.so >/dev/null 2>&1 || fail "[$name] missing $prefix/$pydir/Lumitra*.so"
-        for f in Lumitra.pyi py.typed; do
+        for f in Lumitra.pyi; do
             [[ -f "$root/$pydir/$f" ]] || fail "[$name] missing $prefix/$pydir/$f beside the module"
         done
         # Debian's python3 reads the folders of /usr and /usr/local itself.

@@ -1,5 +1,5 @@
-# What IDEs and type checkers read of the module: the stub Lumitra.pyi and
-# py.typed beside it, __version__, and the docstrings of the accessors.
+# What IDEs and type checkers read of the module: the stub Lumitra.pyi
+# beside it, __version__, and the docstrings of the accessors.
 import ast
 import os
 import re
@@ -54,8 +54,8 @@ def test_the_stub_names_everything_the_module_has():
     assert not missing, sorted(missing)
 
 
-def test_py_typed_is_beside_the_module():
-    assert os.path.isfile(os.path.join(SITE, "py.typed"))
+def test_the_stub_is_beside_the_module():
+    assert os.path.isfile(os.path.join(SITE, "Lumitra.pyi"))
 
 
 def test_version_is_the_projects():

@@ -6,6 +6,7 @@
 // accessible face and destruction while running.
 #include "ClockNode.h"
 #include "DateUtils.h"
+#include "LocalZone.h"
 #include "Lumitra.h"
 #include "LumitraClockItem.h"
 #include "LumitraEngine.h"
@@ -720,31 +721,6 @@ TEST(QuickClock, DestroyedWhileRunning)
         QTest::qWait(100);
     }
 }
-
-// Sets the process's local zone for a while, as a user changing it would.
-class TLocalZone
-{
-public:
-    explicit TLocalZone(const char *Zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
-    {
-        qputenv("TZ", Zone);
-        tzset();
-    }
-    ~TLocalZone()
-    {
-        if (FHad)
-            qputenv("TZ", FOld);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    TLocalZone(const TLocalZone &) = delete;
-    TLocalZone &operator=(const TLocalZone &) = delete;
-
-private:
-    bool FHad;
-    QByteArray FOld;
-};
 
 // Seconds between two times of day, the short way round midnight.
 int SecondsApart(QTime A, QTime B)
