@@ -165,3 +165,20 @@ def test_a_frame_draws_dots_over_the_background(clock, style):
     # A larger dot spacing spreads the same dots further.
     clock.setPixDistance(40)
     assert lit_pixels(render(clock)) != lit
+
+
+@pytest.mark.parametrize("signal, setter, value", [
+    ("ActiveChanged", "SetActive", True),
+    ("FramesPerSecondChanged", "SetFramesPerSecond", 10),
+    ("RotYChanged", "SetRotY", 2.5),
+    ("ClockColorChanged", "SetClockColor", QColor(255, 0, 0)),
+    ("TimeZoneChanged", "SetTimeZone", "Asia/Tokyo"),
+    ("ColorChanged", "SetColor", QColor(0, 0, 40)),
+])
+def test_change_signals_carry_the_new_value_once(clock, signal, setter, value):
+    seen = []
+    getattr(clock, signal).connect(seen.append)
+    getattr(clock, setter)(value)
+    getattr(clock, setter)(value)
+    assert len(seen) == 1
+    assert seen[0] == value
