@@ -70,7 +70,7 @@ void TLumitra::TClockThread::Execute()
             continue;
         }
         const TClock::time_point Start = TClock::now();
-        const int Delay = FOwner->d->Engine.FrameDelay();
+        const int Delay = FOwner->d->Face.Engine().FrameDelay();
         FRequest.Post();
         FFrames.fetch_add(1, std::memory_order_relaxed);
         FLastDelay.store(Delay, std::memory_order_relaxed);
@@ -90,7 +90,7 @@ void TLumitra::TClockThread::Execute()
             Due = GridPointAfter(From, Period);
             if (SleepUntil(Due) || Terminated())
                 break;
-            Period = FOwner->d->Engine.FrameDelay();
+            Period = FOwner->d->Face.Engine().FrameDelay();
         }
         if (Period <= 0)
             Due = TClock::time_point{};

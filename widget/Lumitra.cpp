@@ -108,10 +108,26 @@ void WriteAndNotify(TLumitra *Clock, TValue (TLumitra::*Read)() const, TWrite Wr
         Q_EMIT(Clock->*Signal)(After);
 }
 
+// An engine setter that answers whether the picture changed: the clock is
+// repainted then, and told of a change of the value read back.
+template <typename TValue, typename TArg>
+void SetEngineValue(TLumitra *Clock, TLumitraEngine &Engine, TValue (TLumitra::*Read)() const,
+                    bool (TLumitraEngine::*Set)(TArg), TArg Value,
+                    void (TLumitra::*Signal)(std::conditional_t<std::is_class_v<TValue>, const TValue &, TValue>))
+{
+    WriteAndNotify(
+        Clock, Read,
+        [&] {
+            if ((Engine.*Set)(Value))
+                Clock->Invalidate();
+        },
+        Signal);
+}
+
 } // namespace
 
 TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
-    : q(Owner), Face(Background, "TLumitra"), Engine(Face.Engine()),
+    : q(Owner), Face(Background, "TLumitra"),
       FAbout(qint16(LumitraVersionMajor << 8 | LumitraVersionMinor)),
       FThread(std::make_unique<TLumitra::TClockThread>(Owner))
 {
@@ -272,68 +288,40 @@ void TLumitra::SetFramesPerSecond(int Value)
 
 void TLumitra::SetClockStyle(TClockStyle Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::ClockStyle,
-        [&] {
-            if (d->Face.Engine().SetClockStyle(TLumitraEngine::TClockStyle(Value)))
-                Invalidate();
-        },
-        &TLumitra::ClockStyleChanged);
+    SetEngineValue(this, d->Face.Engine(),
+                   &TLumitra::ClockStyle, &TLumitraEngine::SetClockStyle, TLumitraEngine::TClockStyle(Value),
+                   &TLumitra::ClockStyleChanged);
 }
 
 void TLumitra::SetClockHourStyle(THourStyle Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::ClockHourStyle,
-        [&] {
-            if (d->Face.Engine().SetClockHourStyle(TLumitraEngine::THourStyle(Value)))
-                Invalidate();
-        },
-        &TLumitra::ClockHourStyleChanged);
+    SetEngineValue(this, d->Face.Engine(),
+                   &TLumitra::ClockHourStyle, &TLumitraEngine::SetClockHourStyle, TLumitraEngine::THourStyle(Value),
+                   &TLumitra::ClockHourStyleChanged);
 }
 
 void TLumitra::SetPixDistance(int Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::PixDistance,
-        [&] {
-            if (d->Face.Engine().SetPixDistance(Value))
-                Invalidate();
-        },
-        &TLumitra::PixDistanceChanged);
+    SetEngineValue(this, d->Face.Engine(), &TLumitra::PixDistance, &TLumitraEngine::SetPixDistance, Value,
+                   &TLumitra::PixDistanceChanged);
 }
 
 void TLumitra::SetPixelAngle(int Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::PixelAngle,
-        [&] {
-            if (d->Face.Engine().SetPixelAngle(Value))
-                Invalidate();
-        },
-        &TLumitra::PixelAngleChanged);
+    SetEngineValue(this, d->Face.Engine(), &TLumitra::PixelAngle, &TLumitraEngine::SetPixelAngle, Value,
+                   &TLumitra::PixelAngleChanged);
 }
 
 void TLumitra::SetClockRadius(int Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::ClockRadius,
-        [&] {
-            if (d->Face.Engine().SetClockRadius(Value))
-                Invalidate();
-        },
-        &TLumitra::ClockRadiusChanged);
+    SetEngineValue(this, d->Face.Engine(), &TLumitra::ClockRadius, &TLumitraEngine::SetClockRadius, Value,
+                   &TLumitra::ClockRadiusChanged);
 }
 
 void TLumitra::SetClockDistance(int Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::ClockDistance,
-        [&] {
-            if (d->Face.Engine().SetClockDistance(Value))
-                Invalidate();
-        },
-        &TLumitra::ClockDistanceChanged);
+    SetEngineValue(this, d->Face.Engine(), &TLumitra::ClockDistance, &TLumitraEngine::SetClockDistance, Value,
+                   &TLumitra::ClockDistanceChanged);
 }
 
 void TLumitra::SetRotX(double Value)
@@ -371,46 +359,23 @@ void TLumitra::SetRotZ(double Value)
 
 void TLumitra::SetIRotX(int Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::IRotX,
-        [&] {
-            if (d->Face.Engine().SetIRotX(Value))
-                Invalidate();
-        },
-        &TLumitra::IRotXChanged);
+    SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotX, &TLumitraEngine::SetIRotX, Value, &TLumitra::IRotXChanged);
 }
 
 void TLumitra::SetIRotY(int Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::IRotY,
-        [&] {
-            if (d->Face.Engine().SetIRotY(Value))
-                Invalidate();
-        },
-        &TLumitra::IRotYChanged);
+    SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotY, &TLumitraEngine::SetIRotY, Value, &TLumitra::IRotYChanged);
 }
 
 void TLumitra::SetIRotZ(int Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::IRotZ,
-        [&] {
-            if (d->Face.Engine().SetIRotZ(Value))
-                Invalidate();
-        },
-        &TLumitra::IRotZChanged);
+    SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotZ, &TLumitraEngine::SetIRotZ, Value, &TLumitra::IRotZChanged);
 }
 
 void TLumitra::SetClockColor(TColor Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::ClockColor,
-        [&] {
-            if (d->Face.Engine().SetClockColor(Value))
-                Invalidate();
-        },
-        &TLumitra::ClockColorChanged);
+    SetEngineValue(this, d->Face.Engine(), &TLumitra::ClockColor, &TLumitraEngine::SetClockColor, Value,
+                   &TLumitra::ClockColorChanged);
 }
 
 void TLumitra::SetClockColor(const QColor &Value)

@@ -49,8 +49,6 @@ public:
     // The engine, the time of each frame and its read-out, and where the
     // picture lands.
     TLumitraFace Face;
-    // The face's engine, whose frame period the worker reads.
-    TLumitraEngine &Engine;
     LumitraHost::TPicture FBackgroundImage;
     bool FActive = false;
     const qint16 FAbout;
