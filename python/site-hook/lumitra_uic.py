@@ -31,10 +31,10 @@ class _Finder:
         if name != _OBJCREATOR:
             return None
         import importlib.machinery
-        spec = importlib.machinery.PathFinder.find_spec(name, path)
-        if spec is None or spec.loader is None:
-            return spec
-        loader = spec.loader
+        found = importlib.machinery.PathFinder.find_spec(name, path)
+        if found is None or found.loader is None:
+            return found
+        loader = found.loader
         exec_module = loader.exec_module
 
         def exec_and_register(module):
@@ -42,7 +42,7 @@ class _Finder:
             register(module)
 
         loader.exec_module = exec_and_register
-        return spec
+        return found
 
 
 def install():
