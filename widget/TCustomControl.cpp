@@ -93,16 +93,28 @@ void TCustomControl::Repaint()
     FRepaintRequest->Post();
 }
 
+namespace {
+
+// Runs one step of a paint or render: no exception may cross Qt's event
+// handling, where it would end the application or leave the target's
+// painter open for good.
+void Guarded(void (TCustomControl::*Step)(), TCustomControl *Self, const char *What)
+{
+    try {
+        (Self->*Step)();
+    } catch (const std::exception &E) {
+        qWarning("TCustomControl: a %s failed: %s", What, E.what());
+    } catch (...) {
+        qWarning("TCustomControl: a %s failed", What);
+    }
+}
+
+} // namespace
+
 void TCustomControl::RenderTo(QPaintDevice *Target, const QPoint &Offset)
 {
     const QPointer<TCustomControl> Alive(this);
-    try {
-        BeforeRender();
-    } catch (const std::exception &E) {
-        qWarning("TCustomControl: a render failed: %s", E.what());
-    } catch (...) {
-        qWarning("TCustomControl: a render failed");
-    }
+    Guarded(&TCustomControl::BeforeRender, this, "render");
     if (Alive)
         render(Target, Offset, QRegion(), QWidget::DrawWindowBackground);
 }
@@ -162,19 +174,8 @@ void TCustomControl::paintEvent(QPaintEvent *Event)
     QBackingStore *Store = Window->backingStore();
     FPaintOnScreen =
         Window->graphicsProxyWidget() != nullptr || (Store && redirected(nullptr) == Store->paintDevice());
-    // No exception may cross Qt's event handling: it would end the
-    // application, or leave the target's painter open for good.
-    const auto Guarded = [](void (TCustomControl::*Step)(), TCustomControl *Self) {
-        try {
-            (Self->*Step)();
-        } catch (const std::exception &E) {
-            qWarning("TCustomControl: a paint failed: %s", E.what());
-        } catch (...) {
-            qWarning("TCustomControl: a paint failed");
-        }
-    };
     const QPointer<TCustomControl> Alive(this);
-    Guarded(&TCustomControl::BeforePaint, this);
+    Guarded(&TCustomControl::BeforePaint, this, "paint");
     if (!Alive)
         return;
     QPainter Painter(this);
@@ -194,7 +195,7 @@ void TCustomControl::paintEvent(QPaintEvent *Event)
             OnScreen = false;
         }
     } Guard{*FCanvas, FPaintedRect, FPaintOnScreen};
-    Guarded(&TCustomControl::Paint, this);
+    Guarded(&TCustomControl::Paint, this, "paint");
 }
 
 } // namespace LumitraHost
