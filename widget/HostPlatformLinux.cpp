@@ -1,5 +1,6 @@
 // The Linux paths of the host layer (see HostPlatform.h).
 #include "HostPlatform.h"
+#include "TTakingList.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSocketNotifier>
@@ -80,7 +81,7 @@ public:
         ++FChannels;
         std::lock_guard Lock(FMutex);
         FQueue.reserve(FChannels);
-        FTaking.reserve(FChannels);
+        FTaking.Reserve(FChannels);
     }
     void Leave(TEventFdChannel *Channel)
     {
@@ -88,8 +89,7 @@ public:
             std::lock_guard Lock(FMutex);
             std::erase(FQueue, Channel);
         }
-        std::replace(FTaking.begin() + std::ptrdiff_t(FRead), FTaking.end(), Channel,
-                     static_cast<TEventFdChannel *>(nullptr));
+        FTaking.Blank(Channel);
         --FChannels;
     }
 
@@ -122,12 +122,8 @@ private:
     std::vector<TEventFdChannel *> FQueue;
     bool FSignalled = false;
     // The requests being taken, on the owning thread only, kept with room
-    // for every channel. Every pass reads on from FRead: one reached from an
-    // event loop run inside a take goes on where the outer one stopped, and
-    // the outer then finds the rest taken. A channel that goes meanwhile is
-    // blanked out of what is still to be read.
-    std::vector<TEventFdChannel *> FTaking;
-    std::size_t FRead = 0;
+    // for every channel; a channel that goes meanwhile is blanked out.
+    TTakingList<TEventFdChannel> FTaking;
     bool FTakingNow = false;
 };
 
@@ -186,24 +182,18 @@ void TWakeHub::TakeQueued()
     bool Quiet;
     {
         std::lock_guard Lock(FMutex);
-        FTaking.insert(FTaking.end(), FQueue.begin(), FQueue.end());
+        FTaking.Append(FQueue.begin(), FQueue.end());
         FQueue.clear();
-        Quiet = Outermost && FTaking.size() - FRead > 1;
+        Quiet = Outermost && FTaking.Left() > 1;
         FSignalled = Quiet;
     }
     if (Quiet)
         FQuiet.start();
     // Only what was queued when the hub woke: a worker asking again at once
     // waits for the next pass, so back-to-back frames cannot starve the
-    // event loop. Indexes, not iterators: a channel going during a take
-    // blanks its entry in place, and an inner pass may add to the list.
+    // event loop.
     FTakingNow = true;
-    while (FRead < FTaking.size()) {
-        if (TEventFdChannel *Channel = FTaking[FRead++])
-            Channel->Take();
-    }
-    FTaking.clear();
-    FRead = 0;
+    FTaking.Take([](TEventFdChannel *Channel) { Channel->Take(); });
     FTakingNow = !Outermost;
     // Gone with this pass: not now, while its notifier or timer is still
     // delivering, but from the event loop.

@@ -3,6 +3,7 @@
 // thread.
 #include "Lumitra.h"
 #include "Lumitra_p.h"
+#include "TTakingList.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
@@ -199,10 +200,8 @@ void TLumitraPrivate::SpinChanged()
 // Updating a clock calls its time source, which may do anything: destroy
 // clocks and windows, make clocks of new periods, run an event loop in
 // which this batch is flushed again. So the clocks being updated are moved
-// to one taking list that every pass reads from the same index on (an inner
-// pass goes on where the outer stopped, and the outer then finds the rest
-// taken), a clock that goes is blanked out of it, and no group is held
-// across a call.
+// to one taking list (TTakingList), a clock that goes is blanked out of it,
+// and no group is held across a call.
 class TRepaintBatch : public QObject
 {
 public:
@@ -222,7 +221,7 @@ public:
         ++G.Members;
         G.Waiting.reserve(std::size_t(G.Members));
         ++FMembers;
-        FTaking.reserve(FMembers);
+        FTaking.Reserve(FMembers);
     }
     void Leave(int Period)
     {
@@ -249,8 +248,7 @@ public:
     {
         for (TGroup &G : FGroups)
             std::erase(G.Waiting, Clock);
-        std::replace(FTaking.begin() + std::ptrdiff_t(FRead), FTaking.end(), Clock,
-                     static_cast<TLumitraPrivate *>(nullptr));
+        FTaking.Blank(Clock);
     }
 
 private:
@@ -285,7 +283,7 @@ private:
 
     void MoveToTaking(TGroup &G)
     {
-        FTaking.insert(FTaking.end(), G.Waiting.begin(), G.Waiting.end());
+        FTaking.Append(G.Waiting.begin(), G.Waiting.end());
         G.Waiting.clear();
     }
     void Flush(TGroup &G)
@@ -295,22 +293,16 @@ private:
     }
     void Take()
     {
-        while (FRead < FTaking.size()) {
-            TLumitraPrivate *Clock = FTaking[FRead++];
-            if (!Clock)
-                continue;
+        FTaking.Take([](TLumitraPrivate *Clock) {
             Clock->FBatched = false;
             Clock->RepaintRequestedFrame();
-        }
-        FTaking.clear();
-        FRead = 0;
+        });
     }
 
     QTimer FTimer;
     std::vector<TGroup> FGroups;
     std::size_t FMembers = 0;
-    std::vector<TLumitraPrivate *> FTaking;
-    std::size_t FRead = 0;
+    TTakingList<TLumitraPrivate> FTaking;
 };
 
 void TLumitraPrivate::ScheduleRequestedRepaint()
