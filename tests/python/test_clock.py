@@ -174,6 +174,11 @@ def test_a_frame_draws_dots_over_the_background(clock, style):
     ("ClockColorChanged", "SetClockColor", QColor(255, 0, 0)),
     ("TimeZoneChanged", "SetTimeZone", "Asia/Tokyo"),
     ("ColorChanged", "SetColor", QColor(0, 0, 40)),
+    # The enumerations are one byte wide in C++: each arrives as the member
+    # itself, not an int nor a number read past that byte.
+    ("ClockStyleChanged", "SetClockStyle", Style.csTwistedClock),
+    ("ClockHourStyleChanged", "setClockHourStyle", Hour.hs12HourTime),
+    ("PriorityChanged", "SetPriority", Prio.tpLower),
 ])
 def test_change_signals_carry_the_new_value_once(clock, signal, setter, value):
     seen = []
@@ -182,3 +187,24 @@ def test_change_signals_carry_the_new_value_once(clock, signal, setter, value):
     getattr(clock, setter)(value)
     assert len(seen) == 1
     assert seen[0] == value
+    assert type(seen[0]) is type(value)
+
+
+def test_enumeration_signals_reach_cpp_slots_and_emit_from_python(app):
+    source, follower = TLumitra(), TLumitra()
+    source.ClockStyleChanged.connect(follower.setClockStyle)
+    source.ClockHourStyleChanged.connect(follower.setClockHourStyle)
+    source.PriorityChanged.connect(follower.setPriority)
+    source.SetClockStyle(Style.csTwistedClock)
+    source.SetClockHourStyle(Hour.hs12HourTime)
+    source.SetPriority(Prio.tpLowest)
+    assert (follower.ClockStyle(), follower.ClockHourStyle(), follower.Priority()) == (
+        Style.csTwistedClock, Hour.hs12HourTime, Prio.tpLowest)
+    # Emitted from Python, the member crosses to C++ at its own width.
+    source.ClockStyleChanged.emit(Style.csRingShapedClock)
+    source.PriorityChanged.emit(Prio.tpLower)
+    assert (follower.ClockStyle(), follower.Priority()) == (Style.csRingShapedClock, Prio.tpLower)
+    with pytest.raises(TypeError):
+        source.ClockStyleChanged.emit(Hour.hs12HourTime)
+    sip.delete(follower)
+    sip.delete(source)
