@@ -103,7 +103,7 @@ if(TARGET LumitraQuick)
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Lumitra)
 endif()
 
-# The Python module, with a hook that shows PyQt6's uic (loadUi, pyuic6) the
+# The Python package, with a hook that shows PyQt6's uic (loadUi, pyuic6) the
 # widget plugin installed beside it. Debian's python3 reads
 # /usr/lib/python3/dist-packages, and under any other prefix (such as
 # /usr/local) lib/python3.X/dist-packages: the folder follows the prefix
@@ -112,7 +112,7 @@ endif()
 if(TARGET LumitraPython)
     if(LUMITRA_PYTHON_INSTALL_DIR)
         set(LUMITRA_PYTHON_DEST ${LUMITRA_PYTHON_INSTALL_DIR})
-        lumitra_origin_rpath(LumitraPython ${LUMITRA_PYTHON_INSTALL_DIR})
+        lumitra_origin_rpath(LumitraPython ${LUMITRA_PYTHON_INSTALL_DIR}/Lumitra)
     else()
         set(LUMITRA_PYTHON_VERSIONED lib/python${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}/dist-packages)
         install(CODE "
@@ -123,13 +123,15 @@ if(TARGET LumitraPython)
             endif()")
         # Written into the install script as is, so read when installing.
         set(LUMITRA_PYTHON_DEST "\${LUMITRA_PYTHON_DIR}")
-        lumitra_origin_rpath(LumitraPython ${LUMITRA_PYTHON_VERSIONED})
+        lumitra_origin_rpath(LumitraPython ${LUMITRA_PYTHON_VERSIONED}/Lumitra)
     endif()
-    install(TARGETS LumitraPython LIBRARY DESTINATION ${LUMITRA_PYTHON_DEST})
-    # Its type hints, for IDEs and type checkers.
-    get_target_property(LUMITRA_PYTHON_SITE LumitraPython LIBRARY_OUTPUT_DIRECTORY)
-    install(FILES ${LUMITRA_PYTHON_SITE}/Lumitra.pyi
-        DESTINATION ${LUMITRA_PYTHON_DEST})
+    # The package: the extension module, the __init__ that names its
+    # classes, and the type hints with the py.typed that marks them.
+    install(TARGETS LumitraPython LIBRARY DESTINATION ${LUMITRA_PYTHON_DEST}/Lumitra)
+    get_target_property(LUMITRA_PYTHON_PACKAGE LumitraPython LIBRARY_OUTPUT_DIRECTORY)
+    install(FILES ${LUMITRA_PYTHON_PACKAGE}/__init__.py ${LUMITRA_PYTHON_PACKAGE}/__init__.pyi
+                  ${LUMITRA_PYTHON_PACKAGE}/py.typed
+        DESTINATION ${LUMITRA_PYTHON_DEST}/Lumitra)
     install(FILES ${PROJECT_SOURCE_DIR}/python/site-hook/lumitra_uic.py ${PROJECT_SOURCE_DIR}/python/site-hook/lumitra_uic.pth
         DESTINATION ${LUMITRA_PYTHON_DEST})
     install(FILES ${PROJECT_SOURCE_DIR}/python/uic/lumitra.py DESTINATION ${LUMITRA_PYTHON_DEST}/lumitra_uic)

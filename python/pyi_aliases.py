@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Copies the type hints sip wrote for the module into the site folder,
+"""Copies the type hints sip wrote for the extension module _Lumitra into
+the package as its __init__.pyi (the package gives the module's names),
 adding what the module's initialisation publishes besides sip's classes
 (PublishEnumMembers in sip/Lumitra.sip): each enumeration member as an
 attribute of its enclosing scope, and TLumitra.TThreadPriority.
@@ -17,7 +18,7 @@ EXTRA = {"TLumitra": ["TThreadPriority = LumitraHost.TThreadPriority"]}
 def main(argv):
     sip_pyi, out_pyi = argv[1:3]
     with open(sip_pyi, encoding="utf-8") as f:
-        text = f.read()
+        text = f.read().replace("stub file for the _Lumitra module", "stub file for the Lumitra package", 1)
     lines = text.splitlines(keepends=True)
     tree = ast.parse(text)
     inserts = {}

@@ -2,7 +2,7 @@
 # Installs a build into a staging folder (DESTDIR) by each route a user takes
 # (the configured prefix, --prefix /usr as a system install, another
 # --prefix), checks what landed where, that Debian's python3 finds the Python
-# module and uic its plugin, and that no run path names a build or configure
+# package and uic its plugin, and that no run path names a build or configure
 # folder; for the configured prefix it also builds and runs consumer projects
 # with find_package(Lumitra) and loads the QML module. Each route ends with an
 # uninstall that must leave nothing behind.
@@ -25,7 +25,10 @@ qmldir=$(cache LUMITRA_QML_INSTALL_DIR)
 python=$(cache Python3_EXECUTABLE)
 pyset=$(cache LUMITRA_PYTHON_INSTALL_DIR)
 haspython=""
-[[ -n "$python" ]] && ls "$build"/python/site/Lumitra*.so >/dev/null 2>&1 && haspython=1
+[[ -n "$python" ]] && ls "$build"/python/site/Lumitra/_Lumitra*.so >/dev/null 2>&1 && haspython=1
+# Python run here must not leave byte code in the staged folders, which the
+# uninstall would then leave behind.
+export PYTHONDONTWRITEBYTECODE=1
 for d in "$plugindir" "$qmldir"; do
     [[ -z "$d" || "$d" != /* ]] || fail "an absolute install folder ($d) ignores the install prefix"
 done
@@ -119,11 +122,16 @@ route() {
             if [[ "$prefix" == /usr ]]; then pydir=lib/python3/dist-packages
             else pydir=lib/python$("$python" -c 'import sys; print("%d.%d" % sys.version_info[:2])')/dist-packages; fi
         fi
-        echo "install-consumer: [$name] the Python module from $prefix/$pydir"
-        ls "$root/$pydir"/Lumitra*.so >/dev/null 2>&1 || fail "[$name] missing $prefix/$pydir/Lumitra*.so"
-        for f in Lumitra.pyi; do
-            [[ -f "$root/$pydir/$f" ]] || fail "[$name] missing $prefix/$pydir/$f beside the module"
+        echo "install-consumer: [$name] the Python package from $prefix/$pydir"
+        # The package folder holds the extension module, its __init__, the
+        # type hints and py.typed; beside it only the uic hook and plugin.
+        ls "$root/$pydir"/Lumitra/_Lumitra*.so >/dev/null 2>&1 || fail "[$name] missing $prefix/$pydir/Lumitra/_Lumitra*.so"
+        for f in Lumitra/__init__.py Lumitra/__init__.pyi Lumitra/py.typed lumitra_uic.py lumitra_uic.pth lumitra_uic/lumitra.py; do
+            [[ -f "$root/$pydir/$f" ]] || fail "[$name] missing $prefix/$pydir/$f"
         done
+        local top
+        top=$(cd "$root/$pydir" && ls -A | LC_ALL=C sort | tr '\n' ' ')
+        [[ "$top" == "Lumitra lumitra_uic lumitra_uic.pth lumitra_uic.py " ]] || fail "[$name] at the top of $prefix/$pydir: $top"
         # Debian's python3 reads the folders of /usr and /usr/local itself.
         case "$prefix" in
             /usr|/usr/local) grep -q -x -F "$prefix/$pydir" <<<"$debian_path" \
@@ -139,12 +147,17 @@ from PyQt6.QtWidgets import QApplication
 app = QApplication([])
 clock = Lumitra.TLumitra()
 clock.setClockStyle(Lumitra.TLumitra.csTwistedClock)
-assert Lumitra.__file__.startswith('$root/'), Lumitra.__file__
+assert Lumitra.__file__ == '$root/$pydir/Lumitra/__init__.py', Lumitra.__file__
+assert Lumitra.TLumitra.__module__ == 'Lumitra'
+seen = []
+clock.ClockStyleChanged.connect(seen.append)
+clock.setClockStyle(Lumitra.TLumitra.csRingShapedClock)
+assert seen == [Lumitra.TLumitra.csRingShapedClock], seen
 libs = [l for l in open('/proc/self/maps') if 'libLumitraRLib' in l]
 assert libs and all('$root/' in l for l in libs), libs
 form = uic.loadUi('$src/tests/design/ClockForm.ui')
 assert form.findChild(Lumitra.TLumitra) is not None
-" || fail "[$name] the installed Python module or uic's loadUi does not work"
+" || fail "[$name] the installed Python package or uic's loadUi does not work"
         # pyuic6 as Debian's /usr/bin/pyuic6 runs it, and as
         # python3 -m lumitra_uic from a folder on PYTHONPATH.
         rm -f "$tmp/ui_form.py"
@@ -155,6 +168,24 @@ assert form.findChild(Lumitra.TLumitra) is not None
         PYTHONPATH=$root/$pydir "$python" -m lumitra_uic "$src/tests/design/ClockForm.ui" -o "$tmp/ui_form.py" \
             || fail "[$name] python3 -m lumitra_uic cannot compile the form"
         grep -q 'LumitraHost' "$tmp/ui_form.py" || fail "[$name] the compiled form lost the thread priority"
+        # The compiled form runs: its imports find the clock in the package.
+        LD_LIBRARY_PATH=$loaderpath stagedpy "$root/$pydir" "
+sys.path.insert(0, '$tmp')
+import ui_form
+from PyQt6.QtWidgets import QApplication, QWidget
+import Lumitra
+app = QApplication([])
+host = QWidget()
+ui_form.Ui_ClockForm().setupUi(host)
+assert type(host.findChild(Lumitra.TLumitra)) is Lumitra.TLumitra
+" || fail "[$name] the form pyuic6 compiled does not run"
+        # A type checker finds the package's stub through its py.typed.
+        if "$python" -c 'import mypy' 2>/dev/null; then
+            printf 'from Lumitra import TLumitra\nTLumitra().setClockStyle(TLumitra.hs12HourTime)\n' >"$tmp/typed.py"
+            out=$(cd "$tmp" && PYTHONPATH=$root/$pydir "$python" -m mypy --no-incremental --cache-dir /dev/null typed.py 2>&1 || true)
+            grep -q 'incompatible type "THourStyle"; expected "TClockStyle"' <<<"$out" \
+                || fail "[$name] mypy does not read the installed stub: $out"
+        fi
     fi
 
     [[ $name != configured ]] || configured_checks "$stage" "$root"
