@@ -16,6 +16,7 @@
 #include "ZoneTime.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QMutex>
 #include <QtCore/QProcess>
@@ -696,6 +697,20 @@ TEST(QuickClock, SharesPreparedDiscsWithClocksOfTheSameColours)
         ASSERT_TRUE(QTest::qWaitFor([&] { return LumitraHost::TDiscSet::LiveSets() == Before; }, 2000));
         ASSERT_EQ(LumitraQuick::LiveDiscTextures(), Textures);
     }
+}
+
+// The item QML makes is this program's own: the module's types come
+// registered with the program, so QML leaves the plugin unloaded, and with it
+// the shared library, whose second core would share no discs with the first
+// and whose item the casts here would not know.
+TEST(QuickClock, QmlMakesTheProgramsOwnItem)
+{
+    TView V = Load("");
+    ASSERT_NE(V.Clock, nullptr);
+    QFile Maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(Maps.open(QIODevice::ReadOnly));
+    const QByteArray Mapped = Maps.readAll();
+    EXPECT_FALSE(Mapped.contains("libLumitraQuick")) << Mapped.toStdString();
 }
 
 // Destroying a running clock, and a window with running clocks, while
