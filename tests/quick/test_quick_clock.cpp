@@ -706,11 +706,14 @@ TEST(QuickClock, SharesPreparedDiscsWithClocksOfTheSameColours)
 TEST(QuickClock, QmlMakesTheProgramsOwnItem)
 {
     TView V = Load("");
-    ASSERT_NE(V.Clock, nullptr);
     QFile Maps(QStringLiteral("/proc/self/maps"));
     ASSERT_TRUE(Maps.open(QIODevice::ReadOnly));
-    const QByteArray Mapped = Maps.readAll();
-    EXPECT_FALSE(Mapped.contains("libLumitraQuick")) << Mapped.toStdString();
+    QByteArrayList Loaded;
+    for (const QByteArray &Line : Maps.readAll().split('\n'))
+        if (Line.contains("libLumitraQuick"))
+            Loaded << Line;
+    EXPECT_TRUE(Loaded.isEmpty()) << Loaded.join('\n').toStdString();
+    EXPECT_NE(V.Clock, nullptr);
 }
 
 // Destroying a running clock, and a window with running clocks, while
