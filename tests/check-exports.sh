@@ -32,6 +32,10 @@ for lib in "$@"; do
     bad=$(nm -D --defined-only -C "$lib" | while read -r _ kind name; do
         # The linker's own markers.
         case $name in _edata|_end|__bss_start|_init|_fini) continue ;; esac
+        # AddressSanitizer's marker beside an exported global stands for it.
+        if [[ $name =~ ^__odr_asan\.(.+)$ ]]; then
+            name=$(c++filt "${BASH_REMATCH[1]}")
+        fi
         for token in $(grep -oE '[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)*(::)?' <<<"$name" | grep -F Lumitra); do
             if ! [[ $token =~ $allowed ]] || [[ $token =~ $hidden_names ]]; then
                 echo "  $kind $name"
