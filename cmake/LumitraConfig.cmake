@@ -1,7 +1,7 @@
 # find_package(Lumitra [COMPONENTS ...]), from a build tree or an
 # installation. Components: Widgets (the default: Lumitra::RLib, the TLumitra
 # widget) and Quick (Lumitra::Quick, the LumitraClock item for C++ that sets
-# it up); both stand on Lumitra::Core.
+# it up); each carries the clock's core inside.
 include(CMakeFindDependencyMacro)
 set(_lumitra_known Widgets Quick)
 set(_lumitra_components ${Lumitra_FIND_COMPONENTS})

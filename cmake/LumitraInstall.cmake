@@ -9,7 +9,10 @@ set(LUMITRA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Lumitra)
 # Applications find the library with find_package(Lumitra), pointing
 # Lumitra_DIR at this build tree or at an installation.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/LumitraConfig.cmake ${PROJECT_BINARY_DIR}/LumitraConfig.cmake COPYONLY)
-set(LUMITRA_EXPORTED LumitraCore LumitraRLib)
+# The shared libraries only: the core and the static builds of the fronts
+# are linked into them and into this project's own programs, never
+# installed.
+set(LUMITRA_EXPORTED LumitraRLib)
 if(TARGET LumitraQuick)
     list(APPEND LUMITRA_EXPORTED LumitraQuick)
 endif()
@@ -55,22 +58,6 @@ function(lumitra_origin_rpath target dir)
     endif()
 endfunction()
 
-# RUNPATH is not inherited: the libraries find the core beside them. In a
-# system library folder the loader finds it without, and Debian wants none.
-lumitra_origin_rpath(LumitraRLib ${CMAKE_INSTALL_LIBDIR})
-if(TARGET LumitraQuick)
-    lumitra_origin_rpath(LumitraQuick ${CMAKE_INSTALL_LIBDIR})
-endif()
-set(LUMITRA_LIB_FILES)
-foreach(lib ${LUMITRA_EXPORTED})
-    list(APPEND LUMITRA_LIB_FILES "$<TARGET_FILE_NAME:${lib}>")
-endforeach()
-install(CODE "
-    if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/?$\")
-        foreach(lib ${LUMITRA_LIB_FILES})
-            file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/\${lib}\")
-        endforeach()
-    endif()")
 
 # pkg-config finds the prefix from where the file lies, so a staged or moved
 # install still works.
@@ -78,10 +65,10 @@ file(RELATIVE_PATH LUMITRA_PC_TO_PREFIX "${CMAKE_INSTALL_PREFIX}/${LUMITRA_PKGCO
 configure_file(${PROJECT_SOURCE_DIR}/cmake/lumitra.pc.in ${PROJECT_BINARY_DIR}/lumitra.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/lumitra.pc DESTINATION ${LUMITRA_PKGCONFIG_DIR})
 
-# The tools find the library from bin/.
+# The tools carry the library's code themselves (they reach its internals),
+# so they need no run path.
 foreach(tool lumitra-demo lumitra-render)
     if(TARGET ${tool})
-        lumitra_origin_rpath(${tool} ${CMAKE_INSTALL_BINDIR})
         install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
@@ -97,9 +84,8 @@ if(TARGET LumitraQuick)
     install(FILES ${LUMITRA_QML_BUILD_DIR}/Lumitra/qmldir ${LUMITRA_QML_BUILD_DIR}/Lumitra/LumitraQuick.qmltypes
         DESTINATION ${LUMITRA_QML_INSTALL_DIR}/Lumitra)
     # What a C++ program that sets up the item needs beyond the core's
-    # headers.
+    # headers, which come with the widget's.
     install(FILES ${PROJECT_SOURCE_DIR}/quick/LumitraClockItem.h ${PROJECT_SOURCE_DIR}/quick/LumitraQuickGlobal.h
-                  ${PROJECT_SOURCE_DIR}/core/TCanvas.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Lumitra)
 endif()
 

@@ -2,7 +2,6 @@
 // and every dot of a frame in one node, built from what the engine drew.
 #pragma once
 
-#include "LumitraQuickGlobal.h"
 #include "TColor.h"
 #include "TDiscCache.h"
 
@@ -59,7 +58,7 @@ struct TFrame
 
 // Disc textures alive in the process, one per atlas and window while any
 // clock draws from it.
-LUMITRA_QUICK_EXPORT int LiveDiscTextures();
+int LiveDiscTextures();
 
 class TClockNode : public QSGNode
 {

@@ -645,7 +645,7 @@ void TLumitraClockItem::SetQDateTimeSource(TQDateTimeSource Source)
     d->Face.SetTimeSource(LumitraHost::DayCountSource(std::move(Source)));
 }
 
-void TLumitraClockItem::SetEllipseObserver(TCanvas::EllipseObserver Observer)
+void TLumitraClockItem::SetEllipseObserver(TEllipseObserver Observer)
 {
     d->Canvas.SetEllipseObserver(std::move(Observer));
 }

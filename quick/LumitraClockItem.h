@@ -6,7 +6,7 @@
 #pragma once
 
 #include "LumitraQuickGlobal.h"
-#include "TCanvas.h"
+#include "TColor.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QUrl>
@@ -152,8 +152,10 @@ public:
     }
     void SetQDateTimeSource(TQDateTimeSource Source);
     // Sees every dot of every frame, far to near, as the widget's canvas
-    // does (the trace hook of the renderer).
-    void SetEllipseObserver(LumitraHost::TCanvas::EllipseObserver Observer);
+    // does (the trace hook of the renderer): its rectangle, right and bottom
+    // just outside, and its colour.
+    using TEllipseObserver = std::function<void(int X1, int Y1, int X2, int Y2, LumitraHost::TColor BrushColor)>;
+    void SetEllipseObserver(TEllipseObserver Observer);
     // Frames built so far.
     quint64 FrameCount() const;
     // The prepared discs the clock draws from: one set per colour ramp and

@@ -1,4 +1,5 @@
-// Export macro of LumitraQuick, the library behind the QML module Lumitra.
+// Export macro of LumitraQuick, the library behind the QML module Lumitra:
+// it marks the item of LumitraClockItem.h, the rest stays hidden.
 #pragma once
 
 #include <QtCore/qglobal.h>

@@ -2,8 +2,6 @@
 // out, over the core's shared sampler and text.
 #pragma once
 
-#include "LumitraQuickGlobal.h"
-
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
@@ -13,9 +11,9 @@ namespace LumitraQuick {
 // The wall time in Zone at the instant Utc as a day count (days since
 // 1899-12-30, the time of day as the fraction); an invalid Zone gives local
 // time.
-LUMITRA_QUICK_EXPORT double ZoneWallTime(const QTimeZone &Zone, const QDateTime &Utc);
+double ZoneWallTime(const QTimeZone &Zone, const QDateTime &Utc);
 
 // "10:08:30", or "10:08:30 PM" in 12-hour time, for a day count.
-LUMITRA_QUICK_EXPORT QString TimeText(double Time, bool TwelveHour);
+QString TimeText(double Time, bool TwelveHour);
 
 } // namespace LumitraQuick

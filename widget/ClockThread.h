@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cstdint>
 
-class TLumitra::TClockThread : public LumitraHost::TThread
+// Hidden: a nested class would take the visibility of TLumitra, which the
+// library exports.
+class Q_DECL_HIDDEN TLumitra::TClockThread : public LumitraHost::TThread
 {
 public:
     // Posts its requests through Owner's repaint request, which outlives it.

@@ -1,5 +1,6 @@
-// Export macro of LumitraRLib, the widget front: the control, its paint and
-// worker thread, and the host layer under them.
+// Export macro of LumitraRLib, the widget front: it marks what the installed
+// headers declare (the control, its base and the thread priorities); the
+// rest of the library stays hidden.
 #pragma once
 
 #include <QtCore/qglobal.h>

@@ -204,6 +204,8 @@ void TLumitra::SetQDateTimeSource(TQDateTimeSource Source)
 
 const TLumitra::TTimeSource *TLumitra::TimeSource() const { return d->Face.TimeSource(); }
 
+TLumitra::TDateTime TLumitra::DateTimeOf(const QDateTime &Value) { return DateTimeFromQDateTime(Value); }
+
 bool TLumitra::Active() const { return d->FActive; }
 int TLumitra::FramesPerSecond() const { return d->Face.Engine().FramesPerSecond(); }
 TLumitra::TClockStyle TLumitra::ClockStyle() const { return TClockStyle(d->Face.Engine().ClockStyle()); }

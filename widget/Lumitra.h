@@ -289,6 +289,9 @@ public:
     void SetQDateTimeSource(TQDateTimeSource Source);
     // The source set, null when none; valid until the next SetTimeSource.
     const TTimeSource *TimeSource() const;
+    // What a TTimeSource returns for Value: the day count of its wall-clock
+    // fields, whatever its time zone.
+    static TDateTime DateTimeOf(const QDateTime &Value);
 
     // Table trigonometry in whole degrees, scaled by 256. Arguments outside
     // 0..360 are reduced modulo 360 first.

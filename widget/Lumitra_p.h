@@ -16,7 +16,8 @@
 // Gives every TLumitra its screen-reader interface; idempotent.
 void InstallLumitraAccessibility();
 
-class LUMITRA_EXPORT TLumitraPrivate
+// Hidden as the worker it holds, also where tests include it.
+class Q_DECL_HIDDEN TLumitraPrivate
 {
 public:
     TLumitraPrivate(TLumitra *Owner, LumitraHost::TColor Background);

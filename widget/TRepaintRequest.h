@@ -21,7 +21,7 @@ class TWakeChannel;
 // Post while one is pending sends nothing. A request still pending when this
 // object is destroyed never reaches the widget. Every thread that posts must
 // have stopped before the object goes.
-class LUMITRA_EXPORT TRepaintRequest
+class TRepaintRequest
 {
 public:
     // On the GUI thread; Widget outlives the request.

@@ -59,7 +59,9 @@ std::error_code TThread::Resume()
     }
     // No thread to be had: nothing is made, and the next Resume tries again.
     try {
-        FThread = std::thread(Run, this, FState);
+        // Through a lambda of this hidden class: the thread's state type,
+        // named after Run's pointer, would otherwise be exported.
+        FThread = std::thread([Self = this, State = FState]() mutable { Run(Self, std::move(State)); });
     } catch (const std::system_error &Error) {
         return Error.code();
     } catch (const std::bad_alloc &) {

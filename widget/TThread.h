@@ -37,7 +37,7 @@ struct TNativeThread
 // before those members go. An object may also be deleted from inside its own
 // Execute, which must then return without touching the object again: the
 // thread is let go and ends by itself.
-class LUMITRA_EXPORT TThread
+class TThread
 {
 public:
     using TClock = std::chrono::steady_clock;

@@ -79,15 +79,18 @@ route() {
     [[ -z "$outside" ]] || fail "[$name] installed outside $prefix: $outside"
 
     for f in "$libdir/libLumitraRLib.so.1.0.1.7" "$libdir/libLumitraRLib.so.1" "$libdir/libLumitraRLib.so" \
-             "$libdir/libLumitraCore.so.1.0.1.7" "$libdir/libLumitraCore.so.1" "$libdir/libLumitraCore.so" \
              "$libdir/cmake/Lumitra/LumitraConfig.cmake" "$libdir/cmake/Lumitra/LumitraConfigVersion.cmake" \
              "$libdir/cmake/Lumitra/LumitraTargets.cmake" "$libdir/pkgconfig/lumitra.pc" bin/lumitra-demo; do
         [[ -e "$root/$f" ]] || fail "[$name] missing $prefix/$f"
     done
+    # The core and the fronts' static builds are linked in, never installed.
+    local internal
+    internal=$(cd "$root" && find . -name 'libLumitraCore*' -o -name 'libLumitra*Static*' -o -name '*.a')
+    [[ -z "$internal" ]] || fail "[$name] installed internal libraries: $internal"
     # Only what an application includes: the clock's header and the host and
     # core headers it needs, and with the Qt Quick front its item's.
     local headers want="Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/LumitraCoreGlobal.h Lumitra/LumitraVersion.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h "
-    [[ -z "$qmldir" ]] || want="Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/LumitraClockItem.h Lumitra/LumitraCoreGlobal.h Lumitra/LumitraQuickGlobal.h Lumitra/LumitraVersion.h Lumitra/TCanvas.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h "
+    [[ -z "$qmldir" ]] || want="Lumitra/HostGlobal.h Lumitra/Lumitra.h Lumitra/LumitraClockItem.h Lumitra/LumitraCoreGlobal.h Lumitra/LumitraQuickGlobal.h Lumitra/LumitraVersion.h Lumitra/TColor.h Lumitra/TCustomControl.h Lumitra/TThreadPriority.h "
     headers=$(cd "$root/include" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
     [[ "$headers" == "$want" ]] || fail "[$name] installed headers: $headers"
 
@@ -108,13 +111,15 @@ route() {
     local loaderpath=""
     [[ "$prefix" != /usr ]] || loaderpath=$root/$libdir
 
-    # The installed plugin and demo find the installed library.
-    for bin in "$plugin" "$root/bin/lumitra-demo"; do
-        found=$(LD_LIBRARY_PATH=$loaderpath ldd "$bin" | sed -n 's/^[[:space:]]*libLumitraRLib.so.1 => \([^ ]*\) .*/\1/p')
-        [[ -n "$found" && "$(realpath "$found")" == "$(realpath "$root/$libdir/libLumitraRLib.so.1")" ]] \
-            || fail "[$name] $(basename "$bin") does not find the installed LumitraRLib (found: ${found:-none})"
-        ! LD_LIBRARY_PATH=$loaderpath ldd "$bin" | grep -q 'not found' || fail "[$name] $(basename "$bin"): $(ldd "$bin" | grep 'not found')"
-    done
+    # The installed plugin finds the installed library; the demo carries the
+    # library's code itself and loads none.
+    local demolibs
+    demolibs=$(ldd "$root/bin/lumitra-demo" | grep 'libLumitra' || true)
+    [[ -z "$demolibs" ]] || fail "[$name] lumitra-demo loads a Lumitra library: $demolibs"
+    found=$(LD_LIBRARY_PATH=$loaderpath ldd "$plugin" | sed -n 's/^[[:space:]]*libLumitraRLib.so.1 => \([^ ]*\) .*/\1/p')
+    [[ -n "$found" && "$(realpath "$found")" == "$(realpath "$root/$libdir/libLumitraRLib.so.1")" ]] \
+        || fail "[$name] $(basename "$plugin") does not find the installed LumitraRLib (found: ${found:-none})"
+    ! LD_LIBRARY_PATH=$loaderpath ldd "$plugin" | grep -q 'not found' || fail "[$name] $(basename "$plugin"): $(ldd "$plugin" | grep 'not found')"
 
     if [[ -n "$haspython" ]]; then
         local pydir=$pyset
@@ -239,7 +244,7 @@ configured_checks() {
         # that LumitraClock is a QtQuick Item.
         grep -qx 'depends QtQuick' "$root/$qmldir/Lumitra/qmldir" || fail "the installed qmldir does not depend on QtQuick"
         [[ -e "$root/$libdir/libLumitraQuick.so.1" ]] || fail "missing $prefix/$libdir/libLumitraQuick.so.1"
-        for lib in libLumitraQuick.so.1 libLumitraCore.so.1; do
+        for lib in libLumitraQuick.so.1; do
             found=$(ldd "$root/$qmldir/Lumitra/libLumitraQuickPlugin.so" | sed -n "s/^[[:space:]]*$lib => \([^ ]*\) .*/\1/p")
             [[ -n "$found" && "$(realpath "$found")" == "$(realpath "$root/$libdir/$lib")" ]] \
                 || fail "the QML plugin does not find the installed $lib (found: ${found:-none})"

@@ -16,6 +16,7 @@
 #include "ZoneTime.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QMutex>
 #include <QtCore/QProcess>
@@ -696,6 +697,23 @@ TEST(QuickClock, SharesPreparedDiscsWithClocksOfTheSameColours)
         ASSERT_TRUE(QTest::qWaitFor([&] { return LumitraHost::TDiscSet::LiveSets() == Before; }, 2000));
         ASSERT_EQ(LumitraQuick::LiveDiscTextures(), Textures);
     }
+}
+
+// The item QML makes is this program's own: the module's types come
+// registered with the program, so QML leaves the plugin unloaded, and with it
+// the shared library, whose second core would share no discs with the first
+// and whose item the casts here would not know.
+TEST(QuickClock, QmlMakesTheProgramsOwnItem)
+{
+    TView V = Load("");
+    QFile Maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(Maps.open(QIODevice::ReadOnly));
+    QByteArrayList Loaded;
+    for (const QByteArray &Line : Maps.readAll().split('\n'))
+        if (Line.contains("libLumitraQuick"))
+            Loaded << Line;
+    EXPECT_TRUE(Loaded.isEmpty()) << Loaded.join('\n').toStdString();
+    EXPECT_NE(V.Clock, nullptr);
 }
 
 // Destroying a running clock, and a window with running clocks, while
