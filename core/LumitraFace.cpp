@@ -96,6 +96,7 @@ bool TLumitraFace::FrameShown(TDateTime Time)
 {
     FShownTime = Time;
     FShown = true;
+    FShownRevision = FEngine.PictureRevision();
     // Any day count a time source gives: beyond a few million years the
     // day is clamped before it becomes an integer.
     const double Day = std::isfinite(Time) ? std::clamp(std::floor(Time), -1e9, 1e9) : 0.0;

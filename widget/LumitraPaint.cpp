@@ -174,10 +174,17 @@ QRect TLumitraPrivate::EveryDotArea() const
 // while its time source ran.
 bool TLumitraPrivate::RepaintRequestedFrame()
 {
-    const std::optional<QRect> Area = RepaintArea();
-    if (!Area)
+    bool Gone = false;
+    const TLumitra::TDateTime Time = Face.Sample(&Gone);
+    if (Gone)
         return false;
-    q->update(*Area);
+    // A clock that stands still repaints when the second shown changes, or
+    // a property does (its setter repaints then), not every frame.
+    if (Face.Rests(Time)) {
+        ++FRests;
+        return true;
+    }
+    q->update(ScheduleFrame(Time));
     return true;
 }
 
