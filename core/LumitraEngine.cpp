@@ -272,7 +272,7 @@ bool TLumitraEngine::SetClockColor(TColor Value)
     if (Value == FClockColor)
         return false;
     FClockColor = Value;
-    SetColor(FBackground);
+    BuildRamp();
     return true;
 }
 
@@ -627,26 +627,43 @@ bool TLumitraEngine::NextDotBounds(TDateTime Time, int Width, int Height, int &L
 void TLumitraEngine::SetColor(TColor Background)
 {
     FBackground = Background;
+    FTransparent = false;
+    BuildRamp();
+}
+
+void TLumitraEngine::SetTransparentBackground()
+{
+    FTransparent = true;
+    BuildRamp();
+}
+
+void TLumitraEngine::BuildRamp()
+{
+    const TColor Background = FBackground;
     FShadeColors[0] = FClockColor;
-    const int Start[3] = {RedOf(FClockColor), GreenOf(FClockColor), BlueOf(FClockColor)};
-    const int End[3] = {RedOf(Background), GreenOf(Background), BlueOf(Background)};
-    float Acc[3], Step[3];
-    for (int Ch = 0; Ch < 3; ++Ch) {
+    FShadeAlpha[0] = 255;
+    // Toward a transparent background only the opacity fades, from 255 to
+    // 0 as a channel would.
+    const int Start[4] = {RedOf(FClockColor), GreenOf(FClockColor), BlueOf(FClockColor), 255};
+    const int End[4] = {RedOf(Background), GreenOf(Background), BlueOf(Background), 0};
+    float Acc[4], Step[4];
+    for (int Ch = 0; Ch < 4; ++Ch) {
         Acc[Ch] = float(Start[Ch]);
         // Both operands are exact in single precision, so this is the single
         // value nearest to the quotient.
         Step[Ch] = float(End[Ch] - Start[Ch]) / 110.0f;
     }
     for (int K = 1; K < RampSize; ++K) {
-        int Channel[3];
-        for (int Ch = 0; Ch < 3; ++Ch) {
+        int Channel[4];
+        for (int Ch = 0; Ch < 4; ++Ch) {
             // The sum is exact in double; the channel is its truncation, the
             // accumulator its rounding to single precision.
             const double Sum = double(Acc[Ch]) + double(Step[Ch]);
             Channel[Ch] = int(std::trunc(Sum)) & 0xFF;
             Acc[Ch] = float(Sum);
         }
-        FShadeColors[K] = RGBToTColor(Channel[0], Channel[1], Channel[2]);
+        FShadeColors[K] = FTransparent ? FClockColor : RGBToTColor(Channel[0], Channel[1], Channel[2]);
+        FShadeAlpha[K] = FTransparent ? std::uint8_t(Channel[3]) : std::uint8_t(255);
     }
     ++FRampRevision;
     ++FPictureRevision;

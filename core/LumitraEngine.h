@@ -124,8 +124,15 @@ public:
     // Rebuilds the shade ramp from ClockColor toward Background (also when
     // neither changed).
     void SetColor(TColor Background);
-    // The ramp, nearest first, and a count that changes with every rebuild.
+    // Rebuilds the ramp for a background that lets the scene behind show:
+    // every entry is ClockColor, fading in opacity over the same steps as
+    // toward a colour. SetColor makes the ramp opaque again.
+    void SetTransparentBackground();
+    bool TransparentBackground() const { return FTransparent; }
+    // The ramp, nearest first, its opacities (all 255 unless the background
+    // is transparent), and a count that changes with every rebuild.
     const TColor *ShadeColors() const { return FShadeColors; }
+    const std::uint8_t *ShadeAlpha() const { return FShadeAlpha; }
     unsigned RampRevision() const { return FRampRevision; }
 
     // One frame at Time (local time of day as a day fraction): rebuild the
@@ -174,6 +181,7 @@ private:
     void SortDrawOrder();
     void DrawClockDots(LumitraHost::TCanvas &Canvas, int Width, int Height);
     void BuildSinTable();
+    void BuildRamp();
     // Angles turned one step at the current spin rates, as every frame does.
     void TurnAngles(int &AngleX, int &AngleY, int &AngleZ) const;
     // The nine coefficients of the view rotation at the given angles (in
@@ -224,6 +232,8 @@ private:
     int FStepZ = 0;
     int FColumnCount = 0;
     TColor FShadeColors[RampSize] = {};
+    std::uint8_t FShadeAlpha[RampSize] = {};
+    bool FTransparent = false;
     int FGlyphs[GlyphCount][GlyphSize] = {};
     int FSinTable[SinTableSize] = {};
     TClockStyle FClockStyle = csRingShapedClock;

@@ -181,7 +181,7 @@ void TLumitraFace::PrepareDiscs(TDiscCache &Cache)
     Cache.Expect(Min, Max);
     if (FCacheBuilt && FCacheRevision == FEngine.RampRevision())
         return;
-    Cache.Build(FEngine.ShadeColors(), TLumitraEngine::RampSize);
+    Cache.Build(FEngine.ShadeColors(), TLumitraEngine::RampSize, FEngine.ShadeAlpha());
     FCacheRevision = FEngine.RampRevision();
     FCacheBuilt = true;
 }
@@ -190,7 +190,7 @@ const std::shared_ptr<TDiscSet> &TLumitraFace::DiscSet(int Scale)
 {
     Scale = std::clamp(Scale, 1, DiscMaxScale);
     if (!FDiscSet || FSetRevision != FEngine.RampRevision() || Scale != FSetScale) {
-        FDiscSet = TDiscSet::Acquire(FEngine.ShadeColors(), TLumitraEngine::RampSize, Scale);
+        FDiscSet = TDiscSet::Acquire(FEngine.ShadeColors(), TLumitraEngine::RampSize, Scale, FEngine.ShadeAlpha());
         FSetRevision = FEngine.RampRevision();
         FSetScale = Scale;
     }
