@@ -238,7 +238,12 @@ void TLumitraClockItemPrivate::FrameDue()
         return;
     if (Face.Rests(Time)) {
         ++Rests;
-        NextFrameAfter();
+        // The wall clock's second ends when it ends: no frame is due before.
+        // Another source may change at any time.
+        if (!Face.HasTimeSource() && Running())
+            Timer.start(1000 - MilliSecondOfTheDay(Time) % 1000);
+        else
+            NextFrameAfter();
         return;
     }
     Face.ScheduleFrame(Time);
@@ -607,6 +612,9 @@ void TLumitraClockItem::setHourStyle(HourStyle Value)
         const double After = Getter();                                                                                 \
         if (std::memcmp(&Before, &After, sizeof(double)) != 0) {                                                      \
             d->UpdateImplicitSize();                                                                                   \
+            /* A clock resting till its second ends spins from the next frame. */                                    \
+            if (d->Timer.isActive())                                                                                   \
+                d->NextFrameAfter();                                                                                   \
             emit Signal();                                                                                             \
         }                                                                                                              \
     }
@@ -693,6 +701,8 @@ void TLumitraClockItem::setFitToSize(bool Value)
 void TLumitraClockItem::SetTimeSource(TTimeSource Source)
 {
     d->Face.SetTimeSource(std::move(Source));
+    if (d->Timer.isActive())
+        d->NextFrameAfter();
 }
 
 void TLumitraClockItem::SetQDateTimeSource(TQDateTimeSource Source)

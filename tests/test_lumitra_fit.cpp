@@ -348,10 +348,11 @@ TEST(Rest, AStillClockRepaintsOnlyForANewSecondOrProperty)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Clock));
     ASSERT_TRUE(WaitUntil([&] { return Clock.Paints > 0; }));
     Clock.SetActive(true);
-    const std::uint64_t Frames = Probe.Thread()->Frames();
+    const auto Due = [&] { return Probe.Thread()->Frames() + Probe.Thread()->Rested(); };
+    const std::uint64_t Frames = Due();
     const int Paints = Clock.Paints;
-    // The worker keeps its pace; the frames it asks for show nothing new.
-    ASSERT_TRUE(WaitUntil([&] { return Probe.Thread()->Frames() >= Frames + 30; }));
+    // The worker keeps its pace; the frames due show nothing new.
+    ASSERT_TRUE(WaitUntil([&] { return Due() >= Frames + 30; }));
     EXPECT_LE(Clock.Paints - Paints, 1);
 
     Second = 31;
@@ -363,9 +364,36 @@ TEST(Rest, AStillClockRepaintsOnlyForANewSecondOrProperty)
     // Spinning again, every frame the worker asks for is painted.
     Clock.SetRotY(-3);
     const int Spinning = Clock.Paints;
-    const std::uint64_t SpinFrames = Probe.Thread()->Frames();
-    ASSERT_TRUE(WaitUntil([&] { return Probe.Thread()->Frames() >= SpinFrames + 20; }));
+    const std::uint64_t SpinFrames = Due();
+    ASSERT_TRUE(WaitUntil([&] { return Due() >= SpinFrames + 20; }));
     EXPECT_GE(Clock.Paints - Spinning, 10);
+    Clock.SetActive(false);
+}
+
+// On the wall clock a still clock's worker asks for nothing until the
+// second shown ends; a spin rate set meanwhile is seen at the next frame.
+TEST(Rest, OnTheWallClockTheWorkerAsksOncePerSecond)
+{
+    TCountingClock Clock;
+    TLumitraProbe Probe(Clock);
+    Clock.SetRotY(0);
+    Clock.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Clock));
+    Clock.SetActive(true);
+    TLumitra::TClockThread &Worker = *Probe.Thread();
+    ASSERT_TRUE(WaitUntil([&] { return Worker.Rested() > 0; }));
+    const std::uint64_t Asked = Worker.Frames(), Rested = Worker.Rested();
+    const int Paints = Clock.Paints;
+    // Some 2 seconds of frames: two or three new seconds, a request each
+    // (and one more where a request came a moment before its second).
+    ASSERT_TRUE(WaitUntil([&] { return Worker.Rested() >= Rested + 50; }));
+    EXPECT_LE(Worker.Frames() - Asked, 6u);
+    EXPECT_LE(Clock.Paints - Paints, 6);
+    EXPECT_GE(Clock.Paints - Paints, 1);
+
+    Clock.SetRotY(-3);
+    const std::uint64_t Spinning = Worker.Frames();
+    ASSERT_TRUE(WaitUntil([&] { return Worker.Frames() >= Spinning + 10; }, 2s));
     Clock.SetActive(false);
 }
 

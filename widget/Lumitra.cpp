@@ -206,6 +206,8 @@ TLumitra::~TLumitra()
 void TLumitra::SetTimeSource(TTimeSource Source)
 {
     d->Face.SetTimeSource(std::move(Source));
+    // Another source may show another second at any moment.
+    d->FThread->StopResting();
 }
 
 void TLumitra::SetQDateTimeSource(TQDateTimeSource Source)

@@ -1,6 +1,7 @@
 // One frame: the background picture, then the dots; the colour notifications
 // that rebuild the shade ramp; and what the worker needs to hear from the GUI
 // thread.
+#include "DateUtils.h"
 #include "Lumitra.h"
 #include "Lumitra_p.h"
 #include "TTakingList.h"
@@ -182,6 +183,11 @@ bool TLumitraPrivate::RepaintRequestedFrame()
     // a property does (its setter repaints then), not every frame.
     if (Face.Rests(Time)) {
         ++FRests;
+        // The wall clock's second ends when it ends: until then the worker
+        // need not ask at all. Another source may change at any time.
+        if (!Face.HasTimeSource() && FThread)
+            FThread->RestUntil(std::chrono::steady_clock::now()
+                               + std::chrono::milliseconds(1000 - MilliSecondOfTheDay(Time) % 1000));
         return true;
     }
     q->update(ScheduleFrame(Time));
@@ -194,6 +200,8 @@ void TLumitraPrivate::SpinChanged()
 {
     if (Face.FrameScheduled())
         q->update();
+    if (FThread)
+        FThread->StopResting();
 }
 
 // The workers of clocks with one frame period wake together on the frame
