@@ -206,8 +206,10 @@ TLumitra::~TLumitra()
 void TLumitra::SetTimeSource(TTimeSource Source)
 {
     d->Face.SetTimeSource(std::move(Source));
-    // Another source may show another second at any moment.
-    d->FThread->StopResting();
+    // Another source may show another second at any moment. A clock being
+    // destroyed (whose owner drops its source) has no worker by then.
+    if (d->FThread)
+        d->FThread->StopResting();
 }
 
 void TLumitra::SetQDateTimeSource(TQDateTimeSource Source)
