@@ -551,9 +551,15 @@ bool TLumitraEngine::DotSquare(int X, int Y, int Z, const TProjection &P, int &L
         // picture is the full-turn extent's, scaled.
         long long L, T, D;
         FineSquare(X, Y, Z, L, T, D);
-        Left = int(std::clamp(P.Cx + (L * P.Scale >> 16), -(1LL << 30), 1LL << 30));
-        Top = int(std::clamp(P.Cy + (T * P.Scale >> 16), -(1LL << 30), 1LL << 30));
-        Side = int(std::clamp(D * P.Scale >> 16, (long long)LumitraMinDotSize, 1LL << 30));
+        // Within the extent the products stay far inside 64 bits; the
+        // clamps keep a dot outside it (a poked model) defined.
+        constexpr long long Reach = 1LL << 30;
+        L = std::clamp(L, -Reach, Reach);
+        T = std::clamp(T, -Reach, Reach);
+        D = std::min(D, Reach);
+        Left = int(std::clamp(P.Cx + (L * P.Scale >> 16), -Reach, Reach));
+        Top = int(std::clamp(P.Cy + (T * P.Scale >> 16), -Reach, Reach));
+        Side = int(std::clamp(D * P.Scale >> 16, (long long)LumitraMinDotSize, Reach));
         return true;
     }
     const int Cx = P.Cx, Cy = P.Cy;
@@ -870,7 +876,10 @@ TLumitraEngine::TProjection TLumitraEngine::ProjectionFor(int Width, int Height)
     // Three pixels on each side for the rounding of the scaled squares and
     // the smallest dot.
     constexpr int Margin = 3;
-    const long long W = std::max(Width - 2 * Margin, 1), H = std::max(Height - 2 * Margin, 1);
+    // No area is this large; the bound keeps the scale's products in range.
+    constexpr int MaxSide = 1 << 20;
+    const long long W = std::clamp((long long)Width - 2 * Margin, 1LL, (long long)MaxSide);
+    const long long H = std::clamp((long long)Height - 2 * Margin, 1LL, (long long)MaxSide);
     P.Scale = std::max(std::min((W << 16) / Across, (H << 16) / Down), 1LL);
     // The extent's centre on the area's.
     P.Cx = Width / 2 - int((FExtentFine[0] + FExtentFine[2]) * P.Scale >> 17);
