@@ -205,11 +205,10 @@ TLumitra::~TLumitra()
 
 void TLumitra::SetTimeSource(TTimeSource Source)
 {
+    // A clock resting on the wall clock takes the new source at the end of
+    // the second at the latest: the worker is not told, so that dropping a
+    // source touches nothing but the face.
     d->Face.SetTimeSource(std::move(Source));
-    // Another source may show another second at any moment. A clock being
-    // destroyed (whose owner drops its source) has no worker by then.
-    if (d->FThread)
-        d->FThread->StopResting();
 }
 
 void TLumitra::SetQDateTimeSource(TQDateTimeSource Source)

@@ -182,7 +182,6 @@ bool TLumitraPrivate::RepaintRequestedFrame()
     // A clock that stands still repaints when the second shown changes, or
     // a property does (its setter repaints then), not every frame.
     if (Face.Rests(Time)) {
-        ++FRests;
         // The wall clock's second ends when it ends: until then the worker
         // need not ask at all. Another source may change at any time.
         if (!Face.HasTimeSource() && FThread)

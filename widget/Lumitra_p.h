@@ -67,9 +67,6 @@ public:
     bool FWorkerMissing = false;
     bool FWorkerWarned = false;
     bool FWorkerRetry = false;
-    // Frames the worker asked for that showed nothing new and were not
-    // repainted.
-    quint64 FRests = 0;
     // Where dots of earlier frames may still stand on screen: the last
     // frame's dots, and those of frames before it that a repaint has not
     // covered since.
