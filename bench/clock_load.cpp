@@ -1,6 +1,8 @@
 // lumitra-clock-load: N Lumitra clocks in one window side by side with N
 // empty widgets repainted by a timer (the floor of Qt's own repaint path) and
-// N QLCDNumbers showing the time, all at the same rate; per widget: frame
+// N QLCDNumbers showing the time, all at the same rate, then N clocks that
+// stand still and N QLCDNumbers repainted only when their seconds change
+// (what a clock that only tells the time costs); per widget: frame
 // rate, processor time, window repaints, context switches, the X server's
 // processor time and memory. Everything is measured from outside the clock:
 // paint events through an event filter, the workers through /proc.
@@ -40,7 +42,10 @@ const char Usage[] =
     "\n"
     "Runs, one after the other in one window each, N Lumitra clocks, N empty widgets\n"
     "repainted by one QTimer, and N QLCDNumbers showing the time (one QTimer), all\n"
-    "128 x 128 at the same rate, for N = 1, 10 and 100 by default. Runs once on the\n"
+    "128 x 128 at the same rate, for N = 1, 10 and 100 by default; then N clocks with\n"
+    "every spin rate 0 (still) and N QLCDNumbers that repaint only when the seconds\n"
+    "shown change (lcd-seconds), with the still clocks' processor time against the\n"
+    "spinning ones'. Runs once on the\n"
     "offscreen platform at device pixel ratios 1 and 2 (QT_SCALE_FACTOR=2), and again\n"
     "on the X11 display named by DISPLAY when there is one (xvfb-run -a). Prints per\n"
     "widget, over S seconds (default 3) with every widget animated:\n"
@@ -59,7 +64,8 @@ const char Usage[] =
     "  --fps F        FramesPerSecond of every clock and rate of the timers (default 26;\n"
     "                 above 1000 frames come back to back)\n"
     "  --priority P   Priority of every worker, 0 (tpIdle, the default) to 6\n"
-    "  --only-clocks  the clocks alone, no empty widgets or QLCDNumbers\n"
+    "  --only-clocks  the clocks alone (spinning and still), no empty widgets or\n"
+    "                 QLCDNumbers\n"
     "  --here         one run on the current platform and scale, no child runs\n"
     "  --help         this text\n";
 
@@ -209,7 +215,7 @@ void Run(double Seconds_)
     Loop.exec();
 }
 
-enum TKind { kLumitra, kEmpty, kLcd };
+enum TKind { kLumitra, kEmpty, kLcd, kStill, kLcdSeconds };
 
 // An empty widget: it paints nothing of its own (the window colour Qt fills).
 class TEmpty : public QWidget
@@ -231,16 +237,19 @@ struct TOptions
 QWidget *MakeWidget(TKind Kind, const TOptions &O)
 {
     QWidget *W = nullptr;
-    if (Kind == kLumitra) {
+    if (Kind == kLumitra || Kind == kStill) {
         auto *C = new TLumitra;
         C->SetFramesPerSecond(O.Fps);
         C->SetPriority(LumitraHost::TThreadPriority(O.Priority));
+        if (Kind == kStill)
+            C->SetRotY(0);
         W = C;
     } else if (Kind == kEmpty) {
         W = new TEmpty;
     } else {
         auto *L = new QLCDNumber(8);
         L->setSegmentStyle(QLCDNumber::Flat);
+        L->setProperty("SecondsOnly", Kind == kLcdSeconds);
         W = L;
     }
     W->setFixedSize(128, 128);
@@ -248,13 +257,17 @@ QWidget *MakeWidget(TKind Kind, const TOptions &O)
 }
 
 // A frame of the widgets a QTimer drives. A QLCDNumber repaints only when
-// its text changes: every frame is asked for, as the clocks draw every frame.
+// its text changes: every frame is asked for, as the clocks draw every frame,
+// but of one showing only seconds.
 void Tick(const std::vector<QWidget *> &Widgets)
 {
     const QString Now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     for (QWidget *W : Widgets) {
-        if (auto *Lcd = qobject_cast<QLCDNumber *>(W))
+        if (auto *Lcd = qobject_cast<QLCDNumber *>(W)) {
             Lcd->display(Now);
+            if (Lcd->property("SecondsOnly").toBool())
+                continue;
+        }
         W->update();
     }
 }
@@ -279,9 +292,14 @@ void WarmUp(const TOptions &O)
     Run(0.5);
 }
 
+// The processor time per widget of the spinning clocks' active phase, to
+// which the still clocks' is set.
+double SpinningCpu = 0;
+
 void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
 {
-    static const char *const Names[] = {"Lumitra", "empty widget", "QLCDNumber"};
+    static const char *const Names[] = {"Lumitra", "empty widget", "QLCDNumber", "still", "lcd-seconds"};
+    const bool Clock = Kind == kLumitra || Kind == kStill;
     // The clock's own rule: 1000 div the rate, in milliseconds (0 above
     // 1000: frames back to back).
     const int Period = 1000 / O.Fps;
@@ -305,7 +323,7 @@ void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
         std::vector<QWidget *> Widgets;
         for (int I = 0; I < N; ++I) {
             QWidget *W = MakeWidget(Kind, O);
-            if (Kind == kLumitra)
+            if (Clock)
                 Clocks.push_back(static_cast<TLumitra *>(W));
             W->installEventFilter(&Counter);
             Grid->addWidget(W, I / Columns, I % Columns);
@@ -322,26 +340,30 @@ void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
             const TSample B = Take(Counter, XStat);
             const double Wall = B.Wall - A.Wall;
             std::printf("  %-12s %-8s", Names[Kind], Name);
+            const double Cpu = (B.Process - A.Process) / Wall / N * 1000.0;
+            if (Full && Kind == kLumitra)
+                SpinningCpu = Cpu;
             if (Full) {
                 std::printf(" fps %6.1f of %5.1f  cpu %6.2f ms/s  repaints %7.1f/s  csw %7.0f/s",
-                            double(B.Paints - A.Paints) / Wall / N, Target,
-                            (B.Process - A.Process) / Wall / N * 1000.0,
+                            double(B.Paints - A.Paints) / Wall / N, Target, Cpu,
                             double(B.WindowRepaints - A.WindowRepaints) / Wall,
                             double(B.Switches - A.Switches) / Wall);
                 if (!XStat.isEmpty())
                     std::printf("  X cpu %6.1f ms/s", (B.XCpu - A.XCpu) / Wall * 1000.0);
+                if (Kind == kStill && SpinningCpu > 0)
+                    std::printf("  cpu %.3fx spinning", Cpu / SpinningCpu);
             } else {
                 std::printf(" fps %6.1f %-10s cpu %6.2f ms/s %-21s csw %7.0f/s", double(B.Paints - A.Paints) / Wall / N,
-                            "", (B.Process - A.Process) / Wall / N * 1000.0, "",
+                            "", Cpu, "",
                             double(B.Switches - A.Switches) / Wall);
             }
-            if (Kind == kLumitra && B.W.Count > 0)
+            if (Clock && B.W.Count > 0)
                 std::printf("  workers %d: %.3f ms/s, %.1f csw/s per clock", B.W.Count,
                             (B.W.Cpu - A.W.Cpu) / Wall / N * 1000.0, double(B.W.Switches - A.W.Switches) / Wall / N);
             std::printf("\n");
             std::fflush(stdout);
         };
-        if (Kind == kLumitra) {
+        if (Clock) {
             Phase("inactive", false);
             for (TLumitra *C : Clocks)
                 C->SetActive(true);
@@ -352,7 +374,7 @@ void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
         const TMemory After = Memory();
         std::printf("  %-12s %-8s rss %+8.1f KB  heap %+8.1f KB per widget\n", Names[Kind], "memory",
                     (After.Rss - Before.Rss) / N, (After.Heap - Before.Heap) / N);
-        if (Kind == kLumitra) {
+        if (Clock) {
             Window.hide();
             Phase("hidden", false);
         }
@@ -455,8 +477,8 @@ int main(int argc, char **argv)
     WarmUp(O);
     for (int N : O.Counts) {
         std::printf("%d widget%s of each kind\n", N, N == 1 ? "" : "s");
-        for (TKind Kind : {kLumitra, kEmpty, kLcd})
-            if (Kind == kLumitra || !O.OnlyClocks)
+        for (TKind Kind : {kLumitra, kEmpty, kLcd, kStill, kLcdSeconds})
+            if (Kind == kLumitra || Kind == kStill || !O.OnlyClocks)
                 Measure(Kind, N, O, XStat);
     }
     return 0;

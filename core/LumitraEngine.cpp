@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numeric>
 
 using namespace LumitraHost;
 namespace I32 = LumitraInt32;
@@ -68,12 +69,13 @@ int Dot3(int X, int Y, int Z, int A, int B, int C)
 
 // A spin rate and the step it derives; the new rate shows from the next
 // frame, so nothing is repainted.
-void StoreRate(double &Rate, int &Step, double Value)
+bool StoreRate(double &Rate, int &Step, double Value)
 {
     if (Value == Rate)
-        return;
+        return false;
     Rate = Value;
     Step = StepOf(Value);
+    return true;
 }
 
 // A start angle replaces the current angle; false when it is unchanged.
@@ -155,6 +157,8 @@ bool TLumitraEngine::SetClockStyle(TClockStyle Value)
     FClockStyle = Value;
     FModelStale = true;
     SetStyle();
+    ExtentChanged();
+    ++FPictureRevision;
     return true;
 }
 
@@ -165,6 +169,8 @@ bool TLumitraEngine::SetClockHourStyle(THourStyle Value)
     FClockHourStyle = Value;
     FModelStale = true;
     SetStyle();
+    ExtentChanged();
+    ++FPictureRevision;
     return true;
 }
 
@@ -177,6 +183,8 @@ bool TLumitraEngine::SetPixDistance(int Value)
     FDotScale = I32::Mul(FDotSpacing, 120);
     FModelStale = true;
     SetStyle();
+    ExtentChanged();
+    ++FPictureRevision;
     return true;
 }
 
@@ -186,6 +194,8 @@ bool TLumitraEngine::SetPixelAngle(int Value)
         return false;
     FPixelAngle = Value > 0 ? Value : 6;
     FModelStale = true;
+    ExtentChanged();
+    ++FPictureRevision;
     return true;
 }
 
@@ -196,6 +206,8 @@ bool TLumitraEngine::SetClockRadius(int Value)
     FClockRadius = Value > 0 ? Value : 24;
     FModelStale = true;
     SetStyle();
+    ExtentChanged();
+    ++FPictureRevision;
     return true;
 }
 
@@ -205,37 +217,54 @@ bool TLumitraEngine::SetClockDistance(int Value)
         return false;
     FClockDistance = Value > 0 ? Value : 15000;
     SetStyle();
+    ExtentChanged();
+    ++FPictureRevision;
     return true;
 }
 
 void TLumitraEngine::SetRotX(double Value)
 {
-    StoreRate(FRotX, FStepX, Value);
+    if (StoreRate(FRotX, FStepX, Value))
+        ExtentChanged();
 }
 
 void TLumitraEngine::SetRotY(double Value)
 {
-    StoreRate(FRotY, FStepY, Value);
+    if (StoreRate(FRotY, FStepY, Value))
+        ExtentChanged();
 }
 
 void TLumitraEngine::SetRotZ(double Value)
 {
-    StoreRate(FRotZ, FStepZ, Value);
+    if (StoreRate(FRotZ, FStepZ, Value))
+        ExtentChanged();
 }
 
 bool TLumitraEngine::SetIRotX(int Value)
 {
-    return StoreStartAngle(FIRotX, FAngleX, Value);
+    if (!StoreStartAngle(FIRotX, FAngleX, Value))
+        return false;
+    ExtentChanged();
+    ++FPictureRevision;
+    return true;
 }
 
 bool TLumitraEngine::SetIRotY(int Value)
 {
-    return StoreStartAngle(FIRotY, FAngleY, Value);
+    if (!StoreStartAngle(FIRotY, FAngleY, Value))
+        return false;
+    ExtentChanged();
+    ++FPictureRevision;
+    return true;
 }
 
 bool TLumitraEngine::SetIRotZ(int Value)
 {
-    return StoreStartAngle(FIRotZ, FAngleZ, Value);
+    if (!StoreStartAngle(FIRotZ, FAngleZ, Value))
+        return false;
+    ExtentChanged();
+    ++FPictureRevision;
+    return true;
 }
 
 bool TLumitraEngine::SetClockColor(TColor Value)
@@ -243,7 +272,16 @@ bool TLumitraEngine::SetClockColor(TColor Value)
     if (Value == FClockColor)
         return false;
     FClockColor = Value;
-    SetColor(FBackground);
+    BuildRamp();
+    return true;
+}
+
+bool TLumitraEngine::SetFitToSize(bool Value)
+{
+    if (Value == FFitToSize)
+        return false;
+    FFitToSize = Value;
+    ++FPictureRevision;
     return true;
 }
 
@@ -269,6 +307,16 @@ double TLumitraEngine::ModelReach() const
 
 bool TLumitraEngine::DotArea(int Width, int Height, int &Left, int &Top, int &Right, int &Bottom) const
 {
+    if (const TProjection P = ProjectionFor(Width, Height); P.Scale > 0) {
+        // The fitted extent, and the pixels its rounding and the smallest
+        // dot may add.
+        const auto Edge = [&](long long Fine) { return int(Fine * P.Scale >> 16); };
+        Left = P.Cx + Edge(FExtentFine[0]) - 4;
+        Top = P.Cy + Edge(FExtentFine[1]) - 4;
+        Right = P.Cx + Edge(FExtentFine[2]) + 4;
+        Bottom = P.Cy + Edge(FExtentFine[3]) + 4;
+        return true;
+    }
     const double Reach = ModelReach();
     const double Near = double(FClockDistance) - Reach;
     if (Near < 1.0 || FDotScale <= 0)
@@ -295,10 +343,22 @@ void TLumitraEngine::DotDiameterRange(int &Min, int &Max) const
     };
     Max = Near >= 1.0 ? Diameter(Near) : INT_MAX;
     Min = Far >= 1.0 ? Diameter(Far) : LumitraMinDotSize;
+    // Fitted, the diameters of the area drawn into last.
+    if (FFitToSize && FAreaWidth >= 0) {
+        const double Scale = FitScale(FAreaWidth, FAreaHeight);
+        Min = std::max(LumitraMinDotSize, int(Min * Scale));
+        if (Max != INT_MAX)
+            Max = int(std::min(std::ceil(Max * Scale) + 1.0, double(INT_MAX)));
+    }
 }
 
 void TLumitraEngine::Frame(TDateTime Time, TCanvas &Canvas, int Width, int Height)
 {
+    if (Width != FAreaWidth || Height != FAreaHeight) {
+        FAreaWidth = Width;
+        FAreaHeight = Height;
+        ++FPictureRevision;
+    }
     CalculateClockTimeDots(Time);
     DrawClockDots(Canvas, Width, Height);
 }
@@ -318,7 +378,6 @@ void TLumitraEngine::FillDotLines()
             Pm = true;
         }
     }
-    const bool Ring = FClockStyle == csRingShapedClock;
     const int CellCount = FClockHourStyle == hs12HourTime ? 9 : 8;
     // Glyph per cell; -1 marks a colon. Times outside their ranges are
     // folded into them so the glyph index stays within the table.
@@ -329,24 +388,11 @@ void TLumitraEngine::FillDotLines()
     const int Glyph[9] = {Digit(FHour, true), Digit(FHour, false), -1,
                           Digit(FMinute, true), Digit(FMinute, false), -1,
                           Digit(FSecond, true), Digit(FSecond, false), Pm ? 11 : 10};
-    const int Half = FColumnCount / 2;
     int I = 0;
     const auto Emit = [&](int K, int Row) {
         if (I >= MaxDots)
             return;
-        if (Ring) {
-            const int Theta = RingAngle(K, FPixelAngle);
-            FDotY[I] = I32::Mul(Row, FDotSpacing);
-            FDotX[I] = I32::Mul(Sine(Theta), FClockRadius);
-            FDotZ[I] = I32::Neg(I32::Mul(Cosine(Theta), FClockRadius));
-        } else {
-            const int U = K + 1 - Half;
-            FDotY[I] = I32::Mul(U, FDotSpacing);
-            const int Phi = TwistAngle(U, FPixelAngle);
-            const int H = I32::Mul(Row, FDotSpacing);
-            FDotZ[I] = I32::Sar(I32::Mul(Sine(Phi), H), 8);
-            FDotX[I] = I32::Sar(I32::Neg(I32::Mul(Cosine(Phi), H)), 8);
-        }
+        ModelPoint(K, Row, FDotX[I], FDotY[I], FDotZ[I]);
         ++I;
     };
     for (int Cell = 0; Cell < CellCount; ++Cell) {
@@ -365,6 +411,23 @@ void TLumitraEngine::FillDotLines()
         FDrawOrder[J] = J;
 }
 
+void TLumitraEngine::ModelPoint(int K, int Row, int &X, int &Y, int &Z) const
+{
+    if (FClockStyle == csRingShapedClock) {
+        const int Theta = RingAngle(K, FPixelAngle);
+        Y = I32::Mul(Row, FDotSpacing);
+        X = I32::Mul(Sine(Theta), FClockRadius);
+        Z = I32::Neg(I32::Mul(Cosine(Theta), FClockRadius));
+    } else {
+        const int U = K + 1 - FColumnCount / 2;
+        Y = I32::Mul(U, FDotSpacing);
+        const int Phi = TwistAngle(U, FPixelAngle);
+        const int H = I32::Mul(Row, FDotSpacing);
+        Z = I32::Sar(I32::Mul(Sine(Phi), H), 8);
+        X = I32::Sar(I32::Neg(I32::Mul(Cosine(Phi), H)), 8);
+    }
+}
+
 void TLumitraEngine::CalculateClockTimeDots(TDateTime Time)
 {
     FTime = Time;
@@ -380,7 +443,10 @@ void TLumitraEngine::CalculateClockTimeDots(TDateTime Time)
         FBuiltSecond = Second;
         FModelStale = false;
         FillDotLines();
+        ++FPictureRevision;
     }
+    if (!Still())
+        ++FPictureRevision;
 
     TurnAngles(FAngleX, FAngleY, FAngleZ);
     int K[9];
@@ -457,7 +523,11 @@ void TLumitraEngine::Rotation(int AngleX, int AngleY, int AngleZ, int (&K)[9]) c
 
 void TLumitraEngine::ViewOf(const int (&K)[9], int I, int &X, int &Y, int &Z) const
 {
-    const int Mx = FDotX[I], My = FDotY[I], Mz = FDotZ[I];
+    ViewOfPoint(K, FDotX[I], FDotY[I], FDotZ[I], X, Y, Z);
+}
+
+void TLumitraEngine::ViewOfPoint(const int (&K)[9], int Mx, int My, int Mz, int &X, int &Y, int &Z) const
+{
     X = Dot3(Mx, My, Mz, K[0], K[1], K[2]);
     Y = Dot3(Mx, My, Mz, K[3], K[4], K[5]);
     Z = I32::Add(Dot3(Mx, My, Mz, K[6], K[7], K[8]), FClockDistance);
@@ -471,11 +541,28 @@ void TLumitraEngine::TBounds::Add(int SquareLeft, int SquareTop, int SquareRight
     Bottom = std::max(Bottom, SquareBottom);
 }
 
-bool TLumitraEngine::DotSquare(int X, int Y, int Z, int Cx, int Cy, int &Left, int &Top, int &Side) const
+bool TLumitraEngine::DotSquare(int X, int Y, int Z, const TProjection &P, int &Left, int &Top, int &Side) const
 {
     // A dot at or behind the viewer has no projection.
     if (Z <= 0)
         return false;
+    if (P.Scale > 0) {
+        // The unscaled square in 1/16 pixels, scaled as a whole: the fitted
+        // picture is the full-turn extent's, scaled.
+        long long L, T, D;
+        FineSquare(X, Y, Z, L, T, D);
+        // Within the extent the products stay far inside 64 bits; the
+        // clamps keep a dot outside it (a poked model) defined.
+        constexpr long long Reach = 1LL << 30;
+        L = std::clamp(L, -Reach, Reach);
+        T = std::clamp(T, -Reach, Reach);
+        D = std::min(D, Reach);
+        Left = int(std::clamp(P.Cx + (L * P.Scale >> 16), -Reach, Reach));
+        Top = int(std::clamp(P.Cy + (T * P.Scale >> 16), -Reach, Reach));
+        Side = int(std::clamp(D * P.Scale >> 16, (long long)LumitraMinDotSize, Reach));
+        return true;
+    }
+    const int Cx = P.Cx, Cy = P.Cy;
     int D = I32::Div(FDotScale, Z);
     if (D < LumitraMinDotSize)
         D = LumitraMinDotSize;
@@ -487,13 +574,13 @@ bool TLumitraEngine::DotSquare(int X, int Y, int Z, int Cx, int Cy, int &Left, i
 
 void TLumitraEngine::DrawClockDots(TCanvas &C, int Width, int Height)
 {
-    const int Cx = Width / 2, Cy = Height / 2;
+    const TProjection P = ProjectionFor(Width, Height);
     FDrawn = TBounds();
     for (int I = 0; I < FDotCount; ++I) {
         const int K = FDrawOrder[I];
         const int Z = FViewZ[K];
         int Left, Top, D;
-        if (!DotSquare(FViewX[K], FViewY[K], Z, Cx, Cy, Left, Top, D))
+        if (!DotSquare(FViewX[K], FViewY[K], Z, P, Left, Top, D))
             continue;
         const int Index = std::clamp(I32::Div(I32::Sub(Z, FShadeNear), FShadeStep), 0, RampSize - 1);
         C.Brush().SetColor(FShadeColors[Index]);
@@ -526,12 +613,12 @@ bool TLumitraEngine::NextDotBounds(TDateTime Time, int Width, int Height, int &L
     TurnAngles(AngleX, AngleY, AngleZ);
     int K[9];
     Rotation(AngleX, AngleY, AngleZ, K);
-    const int Cx = Width / 2, Cy = Height / 2;
+    const TProjection P = ProjectionFor(Width, Height);
     TBounds Next;
     for (int I = 0; I < FDotCount; ++I) {
         int X, Y, Z, L, T, D;
         ViewOf(K, I, X, Y, Z);
-        if (DotSquare(X, Y, Z, Cx, Cy, L, T, D))
+        if (DotSquare(X, Y, Z, P, L, T, D))
             Next.Add(L, T, I32::Add(L, D), I32::Add(T, D));
     }
     if (Next.Empty())
@@ -546,26 +633,262 @@ bool TLumitraEngine::NextDotBounds(TDateTime Time, int Width, int Height, int &L
 void TLumitraEngine::SetColor(TColor Background)
 {
     FBackground = Background;
+    FTransparent = false;
+    BuildRamp();
+}
+
+void TLumitraEngine::SetTransparentBackground()
+{
+    FTransparent = true;
+    BuildRamp();
+}
+
+void TLumitraEngine::BuildRamp()
+{
+    const TColor Background = FBackground;
     FShadeColors[0] = FClockColor;
-    const int Start[3] = {RedOf(FClockColor), GreenOf(FClockColor), BlueOf(FClockColor)};
-    const int End[3] = {RedOf(Background), GreenOf(Background), BlueOf(Background)};
-    float Acc[3], Step[3];
-    for (int Ch = 0; Ch < 3; ++Ch) {
+    FShadeAlpha[0] = 255;
+    // Toward a transparent background only the opacity fades, from 255 to
+    // 0 as a channel would.
+    const int Start[4] = {RedOf(FClockColor), GreenOf(FClockColor), BlueOf(FClockColor), 255};
+    const int End[4] = {RedOf(Background), GreenOf(Background), BlueOf(Background), 0};
+    float Acc[4], Step[4];
+    for (int Ch = 0; Ch < 4; ++Ch) {
         Acc[Ch] = float(Start[Ch]);
         // Both operands are exact in single precision, so this is the single
         // value nearest to the quotient.
         Step[Ch] = float(End[Ch] - Start[Ch]) / 110.0f;
     }
     for (int K = 1; K < RampSize; ++K) {
-        int Channel[3];
-        for (int Ch = 0; Ch < 3; ++Ch) {
+        int Channel[4];
+        for (int Ch = 0; Ch < 4; ++Ch) {
             // The sum is exact in double; the channel is its truncation, the
             // accumulator its rounding to single precision.
             const double Sum = double(Acc[Ch]) + double(Step[Ch]);
             Channel[Ch] = int(std::trunc(Sum)) & 0xFF;
             Acc[Ch] = float(Sum);
         }
-        FShadeColors[K] = RGBToTColor(Channel[0], Channel[1], Channel[2]);
+        FShadeColors[K] = FTransparent ? FClockColor : RGBToTColor(Channel[0], Channel[1], Channel[2]);
+        FShadeAlpha[K] = FTransparent ? std::uint8_t(Channel[3]) : std::uint8_t(255);
     }
     ++FRampRevision;
+    ++FPictureRevision;
+}
+
+bool TLumitraEngine::NextFrameSame(TDateTime Time) const
+{
+    return Still() && !FModelStale && HourOf(Time) == FBuiltHour && MinuteOf(Time) == FBuiltMinute
+           && SecondOf(Time) == FBuiltSecond;
+}
+
+void TLumitraEngine::FineSquare(int X, int Y, int Z, long long &Left, long long &Top, long long &Side) const
+{
+    Side = std::max((long long)FDotScale * 16 / Z, (long long)LumitraMinDotSize * 16);
+    Left = (long long)X * 128 * 16 / Z - Side / 2;
+    Top = (long long)Y * 128 * 16 / Z - Side / 2;
+}
+
+namespace {
+
+// The whole degrees (0..359) an angle shows over the frames to come at a
+// step per frame, as Seen flags; returns how many.
+int ReachedDegrees(int Angle, int Step, bool (&Seen)[360])
+{
+    std::fill(std::begin(Seen), std::end(Seen), false);
+    const auto Mark = [&Seen](int A) {
+        int D = LumitraInt32::Sar(A, 8) % 360;
+        if (D < 0)
+            D += 360;
+        const bool New = !Seen[D];
+        Seen[D] = true;
+        return New ? 1 : 0;
+    };
+    int Count = Mark(Angle);
+    if (Step == 0)
+        return Count;
+    // One turn of the angle unit at most brings every angle the step
+    // reaches.
+    int A = Angle;
+    for (int N = 0; N < LumitraFullCircle && Count < 360; ++N) {
+        AdvanceAngle(A, Step);
+        if (A == Angle)
+            break;
+        Count += Mark(A);
+    }
+    return Count;
+}
+
+// The frames, or combinations of reached angles, above which the extent is
+// bounded by the model's reach instead of traced.
+constexpr long long MaxTracedTurns = 4096;
+
+} // namespace
+
+void TLumitraEngine::ComputeExtent() const
+{
+    FExtentStale = false;
+    FExtentKnown = false;
+    // Every position any time can put a dot at: per cell, each column and
+    // row a glyph of the cell may use.
+    const int CellCount = FClockHourStyle == hs12HourTime ? 9 : 8;
+    constexpr int MaxPoints = 9 * 64;
+    int Px[MaxPoints], Py[MaxPoints], Pz[MaxPoints];
+    int Count = 0;
+    for (int Cell = 0; Cell < CellCount; ++Cell) {
+        const int Offset = CellOffsets[Cell];
+        bool Used[16][16] = {};
+        if (Cell == 2 || Cell == 5) {
+            Used[0][-1 + 8] = Used[0][1 + 8] = true;
+        } else {
+            const int First = Cell == 8 ? 10 : 0, Last = Cell == 8 ? 11 : 9;
+            for (int Gl = First; Gl <= Last; ++Gl) {
+                const int *G = FGlyphs[Gl];
+                for (int J = 1; J + 1 <= G[0] && J + 1 < GlyphSize; J += 2)
+                    if (G[J] >= 0 && G[J] < 16 && G[J + 1] >= -8 && G[J + 1] < 8)
+                        Used[G[J]][G[J + 1] + 8] = true;
+            }
+        }
+        for (int C = 0; C < 16; ++C)
+            for (int R = 0; R < 16; ++R)
+                if (Used[C][R] && Count < MaxPoints) {
+                    ModelPoint(Offset + C, R - 8, Px[Count], Py[Count], Pz[Count]);
+                    ++Count;
+                }
+    }
+    TBounds Box;
+    long long Fine[4] = {LLONG_MAX, LLONG_MAX, LLONG_MIN, LLONG_MIN};
+    const TProjection Centre;
+    // Adds the dots at the angles (whole degrees); false for a dot that can
+    // reach the viewer, which has no bound.
+    const auto AddTurn = [&](int Ax, int Ay, int Az) {
+        int K[9];
+        Rotation(Ax * 256, Ay * 256, Az * 256, K);
+        for (int I = 0; I < Count; ++I) {
+            int X, Y, Z, L, T, D;
+            ViewOfPoint(K, Px[I], Py[I], Pz[I], X, Y, Z);
+            if (Z <= 0 || !DotSquare(X, Y, Z, Centre, L, T, D))
+                return false;
+            Box.Add(L, T, I32::Add(L, D), I32::Add(T, D));
+            long long FL, FT, FD;
+            FineSquare(X, Y, Z, FL, FT, FD);
+            Fine[0] = std::min(Fine[0], FL);
+            Fine[1] = std::min(Fine[1], FT);
+            Fine[2] = std::max(Fine[2], FL + FD);
+            Fine[3] = std::max(Fine[3], FT + FD);
+        }
+        return true;
+    };
+    const auto Degree = [](int Angle) {
+        const int D = I32::Sar(Angle, 8) % 360;
+        return D < 0 ? D + 360 : D;
+    };
+    bool SeenX[360], SeenY[360], SeenZ[360];
+    const long long Turns = (long long)ReachedDegrees(FAngleX, FStepX, SeenX) * ReachedDegrees(FAngleY, FStepY, SeenY)
+                            * ReachedDegrees(FAngleZ, FStepZ, SeenZ);
+    // The frames until the three angles are back where they are now.
+    const auto Period = [](int Step) {
+        return Step == 0 ? 1LL : (long long)LumitraFullCircle / std::gcd(Step, LumitraFullCircle);
+    };
+    const long long Px3 = Period(FStepX), Py3 = Period(FStepY), Pz3 = Period(FStepZ);
+    const long long Frames = std::lcm(std::lcm(Px3, Py3), Pz3);
+    if (Frames <= MaxTracedTurns && Frames < Turns) {
+        // Fewer frames than angle combinations: the frames themselves.
+        int AngleX = FAngleX, AngleY = FAngleY, AngleZ = FAngleZ;
+        int Last[3] = {-1, -1, -1};
+        for (long long F = 0; F < Frames; ++F) {
+            const int Now[3] = {Degree(AngleX), Degree(AngleY), Degree(AngleZ)};
+            if (!std::equal(Now, Now + 3, Last)) {
+                if (!AddTurn(Now[0], Now[1], Now[2]))
+                    return;
+                std::copy(Now, Now + 3, Last);
+            }
+            TurnAngles(AngleX, AngleY, AngleZ);
+        }
+    } else if (Turns > MaxTracedTurns) {
+        // Too many angles to trace: the sphere any rotation keeps the model
+        // in bounds it.
+        int L, T, R, B;
+        if (!DotArea(0, 0, L, T, R, B))
+            return;
+        FExtent[0] = L;
+        FExtent[1] = T;
+        FExtent[2] = R;
+        FExtent[3] = B;
+        for (int E = 0; E < 4; ++E)
+            FExtentFine[E] = (long long)FExtent[E] * 16;
+        FExtentKnown = true;
+        return;
+    } else {
+        for (int Ax = 0; Ax < 360; ++Ax)
+            for (int Ay = 0; Ay < 360 && SeenX[Ax]; ++Ay)
+                for (int Az = 0; Az < 360 && SeenY[Ay]; ++Az)
+                    if (SeenZ[Az] && !AddTurn(Ax, Ay, Az))
+                        return;
+    }
+    // Nothing to draw, or a picture too large to hold in pixels.
+    if (Box.Empty() || Box.Left < -1000000 || Box.Right > 1000000 || Box.Top < -1000000 || Box.Bottom > 1000000)
+        return;
+    FExtent[0] = Box.Left;
+    FExtent[1] = Box.Top;
+    FExtent[2] = Box.Right;
+    FExtent[3] = Box.Bottom;
+    std::copy(Fine, Fine + 4, FExtentFine);
+    FExtentKnown = true;
+}
+
+bool TLumitraEngine::FullTurnExtent(int &Left, int &Top, int &Right, int &Bottom) const
+{
+    if (FExtentStale)
+        ComputeExtent();
+    if (!FExtentKnown)
+        return false;
+    Left = FExtent[0];
+    Top = FExtent[1];
+    Right = FExtent[2];
+    Bottom = FExtent[3];
+    return true;
+}
+
+void TLumitraEngine::NaturalSize(int &Width, int &Height) const
+{
+    Width = Height = 128;
+    int L, T, R, B;
+    if (!FullTurnExtent(L, T, R, B))
+        return;
+    // Drawn around the centre of the area, the extent needs its larger half
+    // on each side.
+    Width = std::max(Width, 2 * std::max(-L, R));
+    Height = std::max(Height, 2 * std::max(-T, B));
+}
+
+TLumitraEngine::TProjection TLumitraEngine::ProjectionFor(int Width, int Height) const
+{
+    TProjection P;
+    P.Cx = Width / 2;
+    P.Cy = Height / 2;
+    if (!FFitToSize)
+        return P;
+    if (FExtentStale)
+        ComputeExtent();
+    const long long Across = FExtentFine[2] - FExtentFine[0], Down = FExtentFine[3] - FExtentFine[1];
+    if (!FExtentKnown || Across <= 0 || Down <= 0)
+        return P;
+    // Three pixels on each side for the rounding of the scaled squares and
+    // the smallest dot.
+    constexpr int Margin = 3;
+    // No area is this large; the bound keeps the scale's products in range.
+    constexpr int MaxSide = 1 << 20;
+    const long long W = std::clamp((long long)Width - 2 * Margin, 1LL, (long long)MaxSide);
+    const long long H = std::clamp((long long)Height - 2 * Margin, 1LL, (long long)MaxSide);
+    P.Scale = std::max(std::min((W << 16) / Across, (H << 16) / Down), 1LL);
+    // The extent's centre on the area's.
+    P.Cx = Width / 2 - int((FExtentFine[0] + FExtentFine[2]) * P.Scale >> 17);
+    P.Cy = Height / 2 - int((FExtentFine[1] + FExtentFine[3]) * P.Scale >> 17);
+    return P;
+}
+
+double TLumitraEngine::FitScale(int Width, int Height) const
+{
+    const TProjection P = ProjectionFor(Width, Height);
+    return P.Scale > 0 ? double(P.Scale) * 16.0 / 65536.0 : 1.0;
 }

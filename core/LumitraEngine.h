@@ -92,11 +92,47 @@ public:
     bool SetIRotZ(int Value);
     bool SetClockColor(TColor Value);
 
+    // Whether frames are scaled to their area: the projection and the dots
+    // grow or shrink alike so that the dots of every frame to come (every
+    // time shown, every angle the spin reaches) fill the area, centred and
+    // in their proportions, nothing cut. Off by default: then every dot is
+    // where the unscaled projection puts it. True when the picture changed.
+    bool FitToSize() const { return FFitToSize; }
+    bool SetFitToSize(bool Value);
+    // The rectangle, edges as for DotArea around a centre at (0, 0), that
+    // every dot of every frame to come covers unscaled: any time of day, any
+    // angle the spin reaches from the current angles. False where no bound
+    // is known (the model can reach the viewer).
+    bool FullTurnExtent(int &Left, int &Top, int &Right, int &Bottom) const;
+    // The smallest area that holds that extent drawn around its centre, and
+    // at least 128 x 128.
+    void NaturalSize(int &Width, int &Height) const;
+    // The scale a fitted frame in a Width x Height area draws at (1 when
+    // not fitted or no extent is known).
+    double FitScale(int Width, int Height) const;
+
+    // Nothing spins: every frame shows the angles of the last.
+    bool Still() const { return FStepX == 0 && FStepY == 0 && FStepZ == 0; }
+    // Whether the next frame at Time draws exactly the last frame's picture
+    // in the same area: still, the model kept (same second, no setter since).
+    bool NextFrameSame(TDateTime Time) const;
+    // A count that changes whenever a frame may draw another picture than
+    // the one before: a setter that changed it, a new model, a turn, a new
+    // area, a new ramp.
+    unsigned PictureRevision() const { return FPictureRevision; }
+
     // Rebuilds the shade ramp from ClockColor toward Background (also when
     // neither changed).
     void SetColor(TColor Background);
-    // The ramp, nearest first, and a count that changes with every rebuild.
+    // Rebuilds the ramp for a background that lets the scene behind show:
+    // every entry is ClockColor, fading in opacity over the same steps as
+    // toward a colour. SetColor makes the ramp opaque again.
+    void SetTransparentBackground();
+    bool TransparentBackground() const { return FTransparent; }
+    // The ramp, nearest first, its opacities (all 255 unless the background
+    // is transparent), and a count that changes with every rebuild.
     const TColor *ShadeColors() const { return FShadeColors; }
+    const std::uint8_t *ShadeAlpha() const { return FShadeAlpha; }
     unsigned RampRevision() const { return FRampRevision; }
 
     // One frame at Time (local time of day as a day fraction): rebuild the
@@ -137,20 +173,38 @@ private:
     void SetStyle();
     double ModelReach() const;
     void FillDotLines();
+    // The model position of the dot in layout column K and glyph row Row.
+    void ModelPoint(int K, int Row, int &X, int &Y, int &Z) const;
+    void ComputeExtent() const;
+    void ExtentChanged() { FExtentStale = true; }
     void CalculateClockTimeDots(TDateTime Time);
     void SortDrawOrder();
     void DrawClockDots(LumitraHost::TCanvas &Canvas, int Width, int Height);
     void BuildSinTable();
+    void BuildRamp();
     // Angles turned one step at the current spin rates, as every frame does.
     void TurnAngles(int &AngleX, int &AngleY, int &AngleZ) const;
     // The nine coefficients of the view rotation at the given angles (in
     // 1/256 degree), and the view position of model dot I under them.
     void Rotation(int AngleX, int AngleY, int AngleZ, int (&K)[9]) const;
     void ViewOf(const int (&K)[9], int I, int &X, int &Y, int &Z) const;
-    // Where the dot at view position (X, Y, Z) is drawn around (Cx, Cy):
-    // its square's left, top and side; false for a dot at or behind the
-    // viewer, which is not drawn.
-    bool DotSquare(int X, int Y, int Z, int Cx, int Cy, int &Left, int &Top, int &Side) const;
+    void ViewOfPoint(const int (&K)[9], int Mx, int My, int Mz, int &X, int &Y, int &Z) const;
+    // How a frame in an area projects: around (Cx, Cy), and when fitted at
+    // Scale (Q16, pixels per 1/16 pixel of the unscaled projection; 0 when
+    // not fitted).
+    struct TProjection
+    {
+        int Cx = 0;
+        int Cy = 0;
+        long long Scale = 0;
+    };
+    TProjection ProjectionFor(int Width, int Height) const;
+    // Where the dot at view position (X, Y, Z) is drawn: its square's left,
+    // top and side; false for a dot at or behind the viewer, which is not
+    // drawn.
+    bool DotSquare(int X, int Y, int Z, const TProjection &P, int &Left, int &Top, int &Side) const;
+    // The unscaled square of such a dot in 1/16 pixels around (0, 0).
+    void FineSquare(int X, int Y, int Z, long long &Left, long long &Top, long long &Side) const;
     void BuildGlyphs();
 
     int FDotCount = 0;
@@ -178,6 +232,8 @@ private:
     int FStepZ = 0;
     int FColumnCount = 0;
     TColor FShadeColors[RampSize] = {};
+    std::uint8_t FShadeAlpha[RampSize] = {};
+    bool FTransparent = false;
     int FGlyphs[GlyphCount][GlyphSize] = {};
     int FSinTable[SinTableSize] = {};
     TClockStyle FClockStyle = csRingShapedClock;
@@ -217,4 +273,15 @@ private:
     int FBuiltHour = -1;
     int FBuiltMinute = -1;
     int FBuiltSecond = -1;
+
+    bool FFitToSize = false;
+    unsigned FPictureRevision = 0;
+    int FAreaWidth = -1;
+    int FAreaHeight = -1;
+    // The full-turn extent, worked out when first asked for after a change:
+    // in pixels unscaled, and in 1/16 pixels for fitting.
+    mutable bool FExtentStale = true;
+    mutable bool FExtentKnown = false;
+    mutable int FExtent[4] = {};
+    mutable long long FExtentFine[4] = {};
 };

@@ -96,6 +96,7 @@ bool TLumitraFace::FrameShown(TDateTime Time)
 {
     FShownTime = Time;
     FShown = true;
+    FShownRevision = FEngine.PictureRevision();
     // Any day count a time source gives: beyond a few million years the
     // day is clamped before it becomes an integer.
     const double Day = std::isfinite(Time) ? std::clamp(std::floor(Time), -1e9, 1e9) : 0.0;
@@ -180,7 +181,7 @@ void TLumitraFace::PrepareDiscs(TDiscCache &Cache)
     Cache.Expect(Min, Max);
     if (FCacheBuilt && FCacheRevision == FEngine.RampRevision())
         return;
-    Cache.Build(FEngine.ShadeColors(), TLumitraEngine::RampSize);
+    Cache.Build(FEngine.ShadeColors(), TLumitraEngine::RampSize, FEngine.ShadeAlpha());
     FCacheRevision = FEngine.RampRevision();
     FCacheBuilt = true;
 }
@@ -189,7 +190,7 @@ const std::shared_ptr<TDiscSet> &TLumitraFace::DiscSet(int Scale)
 {
     Scale = std::clamp(Scale, 1, DiscMaxScale);
     if (!FDiscSet || FSetRevision != FEngine.RampRevision() || Scale != FSetScale) {
-        FDiscSet = TDiscSet::Acquire(FEngine.ShadeColors(), TLumitraEngine::RampSize, Scale);
+        FDiscSet = TDiscSet::Acquire(FEngine.ShadeColors(), TLumitraEngine::RampSize, Scale, FEngine.ShadeAlpha());
         FSetRevision = FEngine.RampRevision();
         FSetScale = Scale;
     }

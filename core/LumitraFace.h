@@ -96,6 +96,13 @@ public:
     // hear of it: once for each new minute shown, not for the first frame
     // (the clock's appearance is news enough), for any day count.
     bool FrameShown(TDateTime Time);
+    // Whether a frame at Time would show exactly the picture on screen:
+    // nothing spins, the same second, nothing changed since that frame. A
+    // running clock then asks for no repaint.
+    bool Rests(TDateTime Time) const
+    {
+        return FShown && FShownRevision == FEngine.PictureRevision() && FEngine.NextFrameSame(Time);
+    }
     // The time of the frame on screen (before the first, the last sample)
     // as read out: "10:08:30", "10:08:30 PM"; never samples the source.
     QString TimeText() const;
@@ -148,6 +155,7 @@ private:
 
     TDateTime FShownTime = 0.0;
     bool FShown = false;
+    unsigned FShownRevision = 0;
     qint64 FAnnouncedMinute = -1;
     bool FAnnounced = false;
     unsigned FAnnouncements = 0;

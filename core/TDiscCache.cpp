@@ -114,6 +114,7 @@ private:
 struct TSetKey
 {
     std::array<TColor, DiscMaxColors> Colors{};
+    std::array<std::uint8_t, DiscMaxColors> Alpha{};
     int Count = 0;
     int Scale = 0;
     auto operator<=>(const TSetKey &) const = default;
@@ -131,10 +132,14 @@ TRegistry &Registry()
     return *R;
 }
 
-TSetKey MakeKey(const TColor *Colors, int Count, int Scale)
+TSetKey MakeKey(const TColor *Colors, int Count, int Scale, const std::uint8_t *Alpha)
 {
     TSetKey Key;
     std::copy(Colors, Colors + Count, Key.Colors.begin());
+    if (Alpha)
+        std::copy(Alpha, Alpha + Count, Key.Alpha.begin());
+    else
+        std::fill_n(Key.Alpha.begin(), Count, std::uint8_t(255));
     Key.Count = Count;
     Key.Scale = Scale;
     return Key;
@@ -142,11 +147,11 @@ TSetKey MakeKey(const TColor *Colors, int Count, int Scale)
 
 } // namespace
 
-std::shared_ptr<TDiscSet> TDiscSet::Acquire(const TColor *Colors, int Count, int Scale)
+std::shared_ptr<TDiscSet> TDiscSet::Acquire(const TColor *Colors, int Count, int Scale, const std::uint8_t *Alpha)
 {
     Count = std::clamp(Count, 0, DiscMaxColors);
     Scale = std::clamp(Scale, 1, DiscMaxScale);
-    const TSetKey Key = MakeKey(Colors, Count, Scale);
+    const TSetKey Key = MakeKey(Colors, Count, Scale, Alpha);
     TRegistry &R = Registry();
     std::lock_guard<std::mutex> Lock(R.Mutex);
     auto It = R.Sets.find(Key);
@@ -156,7 +161,7 @@ std::shared_ptr<TDiscSet> TDiscSet::Acquire(const TColor *Colors, int Count, int
     }
     // The last holder takes the entry out, unless a new set has already
     // taken its place.
-    std::shared_ptr<TDiscSet> Set(new TDiscSet(Colors, Count, Scale), [Key](TDiscSet *Gone) {
+    std::shared_ptr<TDiscSet> Set(new TDiscSet(Colors, Count, Scale, Alpha), [Key](TDiscSet *Gone) {
         delete Gone;
         TRegistry &R = Registry();
         std::lock_guard<std::mutex> Lock(R.Mutex);
@@ -175,12 +180,19 @@ int TDiscSet::LiveSets()
     return int(R.Sets.size());
 }
 
-TDiscSet::TDiscSet(const TColor *Colors, int Count, int Scale)
+TDiscSet::TDiscSet(const TColor *Colors, int Count, int Scale, const std::uint8_t *Alpha)
     : FCount(std::clamp(Count, 0, DiscMaxColors)), FScale(std::clamp(Scale, 1, DiscMaxScale))
 {
     std::copy(Colors, Colors + FCount, FColors);
-    for (int C = 0; C < FCount; ++C)
-        FBrushes[C] = QBrush(TColorToQColor(FColors[C]));
+    if (Alpha)
+        std::copy(Alpha, Alpha + FCount, FAlpha);
+    else
+        std::fill_n(FAlpha, FCount, std::uint8_t(255));
+    for (int C = 0; C < FCount; ++C) {
+        QColor Color = TColorToQColor(FColors[C]);
+        Color.setAlpha(FAlpha[C]);
+        FBrushes[C] = QBrush(Color);
+    }
 }
 
 void TDiscSet::Rasterise(int D)
@@ -362,14 +374,21 @@ void TDiscCache::DrawPainterDisc(QPainter &Painter, int Left, int Top, int Diame
     Painter.drawEllipse(QRectF(Left, Top, Diameter, Diameter));
 }
 
-void TDiscCache::Build(const TColor *Colors, int Count)
+void TDiscCache::Build(const TColor *Colors, int Count, const std::uint8_t *Alpha)
 {
     Count = std::clamp(Count, 0, MaxColors);
+    std::uint8_t Opacity[MaxColors];
+    if (Alpha)
+        std::copy(Alpha, Alpha + Count, Opacity);
+    else
+        std::fill_n(Opacity, Count, std::uint8_t(255));
     // A ramp worked out again to the same shades: the sets held still serve.
-    if (FHeld > 0 && Count == FCount && std::equal(Colors, Colors + Count, FColors))
+    if (FHeld > 0 && Count == FCount && std::equal(Colors, Colors + Count, FColors)
+        && std::equal(Opacity, Opacity + Count, FAlpha))
         return;
     if (Colors != FColors)
         std::copy(Colors, Colors + Count, FColors);
+    std::copy(Opacity, Opacity + Count, FAlpha);
     FCount = Count;
     // Found or made at the first draw: a clock that is built and thrown
     // away unpainted (as Designer does) never pays for it, and several ramp
@@ -425,7 +444,7 @@ void TDiscCache::SwitchTo(int Scale)
         return;
     // The expected diameters are prepared at once, so that a frame whose
     // dots are all large does not leave the work to a later one.
-    FSets[Scale] = TDiscSet::Acquire(FColors, FCount, Scale);
+    FSets[Scale] = TDiscSet::Acquire(FColors, FCount, Scale, FAlpha);
     FSets[Scale]->Prepare(FExpectMin, FExpectMax);
     ++FHeld;
 }

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -41,14 +42,18 @@ class LUMITRA_CORE_EXPORT TDiscSet
 {
 public:
     // The set for these colours and scale, made if no one holds it yet.
-    // Count is clamped to 0..65 and Scale to 1..4.
-    static std::shared_ptr<TDiscSet> Acquire(const TColor *Colors, int Count, int Scale);
+    // Count is clamped to 0..65 and Scale to 1..4. Alpha, when given, holds
+    // the opacity of each colour (0 to 255); else every colour is opaque.
+    static std::shared_ptr<TDiscSet> Acquire(const TColor *Colors, int Count, int Scale,
+                                             const std::uint8_t *Alpha = nullptr);
     // Sets alive in the process.
     static int LiveSets();
 
     int Scale() const { return FScale; }
     int Count() const { return FCount; }
     TColor Color(int Index) const { return FColors[Index]; }
+    std::uint8_t Alpha(int Index) const { return FAlpha[Index]; }
+    const std::uint8_t *Alphas() const { return FAlpha; }
     // A solid brush of entry Index (0 <= Index < Count).
     const QBrush &Brush(int Index) const { return FBrushes[Index]; }
 
@@ -112,7 +117,7 @@ public:
     // the current atlas (not older ones still held elsewhere).
     qsizetype Bytes() const;
 
-    TDiscSet(const TColor *Colors, int Count, int Scale);
+    TDiscSet(const TColor *Colors, int Count, int Scale, const std::uint8_t *Alpha = nullptr);
     TDiscSet(const TDiscSet &) = delete;
     TDiscSet &operator=(const TDiscSet &) = delete;
 
@@ -121,6 +126,7 @@ private:
     void PrepareLocked(int Min, int Max);
 
     TColor FColors[DiscMaxColors] = {};
+    std::uint8_t FAlpha[DiscMaxColors] = {};
     QBrush FBrushes[DiscMaxColors];
     int FCount = 0;
     int FScale = 1;
@@ -154,10 +160,10 @@ public:
     using TClock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds DefaultKeepUnused{5000};
 
-    // Takes the Count colours whose discs are drawn from now on; the sets
-    // are found or made at the next draw at each scale. The same colours
-    // again keep the sets held.
-    void Build(const TColor *Colors, int Count);
+    // Takes the Count colours whose discs are drawn from now on, opaque or
+    // of the opacities in Alpha; the sets are found or made at the next draw
+    // at each scale. The same colours again keep the sets held.
+    void Build(const TColor *Colors, int Count, const std::uint8_t *Alpha = nullptr);
     // The diameters (in logical pixels) the owner expects to draw, told
     // once a frame; they are prepared together at the first draw, so later
     // frames find them ready. Others are prepared when first drawn.
@@ -202,6 +208,7 @@ private:
     int FHeld = 0;
     TClock::duration FKeepUnused = DefaultKeepUnused;
     TColor FColors[MaxColors] = {};
+    std::uint8_t FAlpha[MaxColors] = {};
     // Working storage of the huge discs, kept so a frame allocates nothing.
     QPolygonF FPolygon;
     QPolygonF FSpare;

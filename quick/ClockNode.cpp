@@ -105,7 +105,7 @@ public:
             LumitraHost::TColor Ramp[LumitraHost::DiscMaxColors];
             for (int I = 0; I < FSet->Count(); ++I)
                 Ramp[I] = FSet->Color(I);
-            FDiscs.Build(Ramp, FSet->Count());
+            FDiscs.Build(Ramp, FSet->Count(), FSet->Alphas());
         }
         FDiscs.Expect(Frame.MinDiameter, Frame.MaxDiameter);
         FCount = std::clamp(Frame.Count, 0, int(TFrame::MaxDots));

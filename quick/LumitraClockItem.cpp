@@ -165,6 +165,9 @@ public:
     bool Running() const;
     void UpdateRunning();
     void RequestFrame();
+    void FrameDue();
+    void NextFrameAfter();
+    void UpdateImplicitSize();
     void BuildFrame();
     void PlacePicture(int W, int H);
     void LoadPicture();
@@ -203,6 +206,7 @@ public:
     bool Active = false;
 
     quint64 Frames = 0;
+    quint64 Rests = 0;
 
     QTimer Timer;
     QPointer<QQuickWindow> Window;
@@ -210,15 +214,61 @@ public:
 
 TLumitraClockItemPrivate::TLumitraClockItemPrivate(TLumitraClockItem *Q)
     : q(Q), Face(QColorToTColor(QGuiApplication::palette().color(QPalette::Window)), "LumitraClock"),
-      Background(QGuiApplication::palette().color(QPalette::Window))
+      Background(Qt::transparent)
 {
+    Face.Engine().SetTransparentBackground();
     Canvas.SetDiscObserver([this](int X1, int Y1, int X2, int Y2, TColor Color, int Index) {
         if (Frame.Count < TFrame::MaxDots)
             Frame.Dots[Frame.Count++] = {X1, Y1, X2, Y2, Index, Color};
     });
     Timer.setSingleShot(true);
     Timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&Timer, &QTimer::timeout, q, [this] { RequestFrame(); });
+    QObject::connect(&Timer, &QTimer::timeout, q, [this] { FrameDue(); });
+}
+
+// A frame is due at the pace: built, unless it would show the picture on
+// screen again (a still clock within its second), which waits for the next.
+void TLumitraClockItemPrivate::FrameDue()
+{
+    if (!Window || !q->isComponentComplete())
+        return;
+    bool Gone = false;
+    const double Time = Face.Sample(&Gone);
+    if (Gone)
+        return;
+    if (Face.Rests(Time)) {
+        ++Rests;
+        // The wall clock's second ends when it ends: no frame is due before.
+        // Another source may change at any time.
+        if (!Face.HasTimeSource() && Running())
+            Timer.start(1000 - MilliSecondOfTheDay(Time) % 1000);
+        else
+            NextFrameAfter();
+        return;
+    }
+    Face.ScheduleFrame(Time);
+    RequestFrame();
+}
+
+// The next frame at the next multiple of the period on a clock every item
+// shares: clocks of one rate in a window ask at the same instants, so one
+// render of the window serves them all, and the time a request waits for
+// the render loop does not stretch the period.
+void TLumitraClockItemPrivate::NextFrameAfter()
+{
+    if (!Running())
+        return;
+    const qint64 Period = Face.Engine().FrameDelay();
+    const qint64 Now = SharedClock().elapsed();
+    Timer.start(Period > 0 ? int((Now / Period + 1) * Period - Now) : 0);
+}
+
+// The size that holds every frame's dots, unscaled.
+void TLumitraClockItemPrivate::UpdateImplicitSize()
+{
+    int W = 0, H = 0;
+    Face.Engine().NaturalSize(W, H);
+    q->setImplicitSize(W, H);
 }
 
 bool TLumitraClockItemPrivate::Running() const
@@ -423,15 +473,7 @@ void TLumitraClockItemPrivate::BuildFrame()
         QAccessible::updateAccessibility(&Event);
     }
     q->update();
-    // The next frame at the next multiple of the period on a clock every
-    // item shares: clocks of one rate in a window ask at the same instants,
-    // so one render of the window serves them all, and the time a request
-    // waits for the render loop does not stretch the period.
-    if (Running()) {
-        const qint64 Period = Face.Engine().FrameDelay();
-        const qint64 Now = SharedClock().elapsed();
-        Timer.start(Period > 0 ? int((Now / Period + 1) * Period - Now) : 0);
-    }
+    NextFrameAfter();
     emit q->frameBuilt();
 }
 
@@ -444,7 +486,7 @@ TLumitraClockItem::TLumitraClockItem(QQuickItem *Parent)
     }();
     Q_UNUSED(Installed);
     setFlag(ItemHasContents, true);
-    setImplicitSize(128, 128);
+    d->UpdateImplicitSize();
     d->Face.Sample();
     // A parent given here joined its window inside QQuickItem's
     // constructor, before this class could hear of it.
@@ -482,6 +524,8 @@ bool TLumitraClockItem::stretched() const { return d->Face.Stretched(); }
 QString TLumitraClockItem::timeZone() const { return d->Face.TimeZone(); }
 int TLumitraClockItem::about() const { return LumitraVersionMajor << 8 | LumitraVersionMinor; }
 quint64 TLumitraClockItem::FrameCount() const { return d->Frames; }
+quint64 TLumitraClockItem::RestCount() const { return d->Rests; }
+bool TLumitraClockItem::fitToSize() const { return d->Face.Engine().FitToSize(); }
 std::shared_ptr<const LumitraHost::TDiscSet> TLumitraClockItem::DiscSet() const { return d->Frame.Discs; }
 QString TLumitraClockItem::DisplayedTime() const { return d->Face.TimeText(); }
 QImage TLumitraClockItem::ShownPicture() const { return d->Frame.Picture ? d->Shown : QImage(); }
@@ -515,8 +559,10 @@ void TLumitraClockItem::setFramesPerSecond(int Value)
         const auto Before = Getter();                                                                                  \
         if (d->Face.Engine().EngineSetter(EngineType(Value)))                                                          \
             d->RequestFrame();                                                                                         \
-        if (Getter() != Before)                                                                                        \
+        if (Getter() != Before) {                                                                                      \
+            d->UpdateImplicitSize();                                                                                   \
             emit Signal();                                                                                             \
+        }                                                                                                              \
     }
 
 LUMITRA_ENGINE_SETTER(SetValidClockStyle, ClockStyle, SetClockStyle, TLumitraEngine::TClockStyle, clockStyle,
@@ -564,8 +610,13 @@ void TLumitraClockItem::setHourStyle(HourStyle Value)
         const double Before = Getter();                                                                                \
         d->Face.Engine().EngineSetter(Value);                                                                          \
         const double After = Getter();                                                                                 \
-        if (std::memcmp(&Before, &After, sizeof(double)) != 0)                                                        \
+        if (std::memcmp(&Before, &After, sizeof(double)) != 0) {                                                      \
+            d->UpdateImplicitSize();                                                                                   \
+            /* A clock resting till its second ends spins from the next frame. */                                    \
+            if (d->Timer.isActive())                                                                                   \
+                d->NextFrameAfter();                                                                                   \
             emit Signal();                                                                                             \
+        }                                                                                                              \
     }
 
 LUMITRA_SPIN_SETTER(setRotX, SetRotX, rotX, rotXChanged)
@@ -586,7 +637,11 @@ void TLumitraClockItem::setBackgroundColor(const QColor &Value)
     if (Value == d->Background)
         return;
     d->Background = Value;
-    d->Face.Engine().SetColor(QColorToTColor(Value));
+    // A background that lets the scene show fades the dots in opacity.
+    if (Value.alpha() == 0)
+        d->Face.Engine().SetTransparentBackground();
+    else
+        d->Face.Engine().SetColor(QColorToTColor(Value));
     d->RequestFrame();
     emit backgroundColorChanged();
 }
@@ -635,9 +690,19 @@ void TLumitraClockItem::setTimeZone(const QString &Value)
     emit timeZoneChanged();
 }
 
+void TLumitraClockItem::setFitToSize(bool Value)
+{
+    if (!d->Face.Engine().SetFitToSize(Value))
+        return;
+    d->RequestFrame();
+    emit fitToSizeChanged();
+}
+
 void TLumitraClockItem::SetTimeSource(TTimeSource Source)
 {
     d->Face.SetTimeSource(std::move(Source));
+    if (d->Timer.isActive())
+        d->NextFrameAfter();
 }
 
 void TLumitraClockItem::SetQDateTimeSource(TQDateTimeSource Source)

@@ -54,8 +54,9 @@ class LUMITRA_QUICK_EXPORT TLumitraClockItem : public QQuickItem
     Q_PROPERTY(int iRotZ READ iRotZ WRITE setIRotZ NOTIFY iRotZChanged FINAL)
     // Colour of the nearest dots (default #88ff55).
     Q_PROPERTY(QColor clockColor READ clockColor WRITE setClockColor NOTIFY clockColorChanged FINAL)
-    // Filled behind everything; far dots fade toward it (default: the
-    // application palette's window colour, as the widget's Color).
+    // Filled behind everything; far dots fade toward it. Default
+    // transparent: the scene behind the clock shows, and far dots fade in
+    // opacity instead, over the same steps.
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged FINAL)
     // A picture (file: or qrc: URL) drawn over the background colour, at its
     // own size, stretched, or from the source point (default none). A FIFO,
@@ -75,6 +76,11 @@ class LUMITRA_QUICK_EXPORT TLumitraClockItem : public QQuickItem
     // empty (default) is local time. An unknown id shows local time, reads
     // back as given, and warns once per clock and id (qmlWarning).
     Q_PROPERTY(QString timeZone READ timeZone WRITE setTimeZone NOTIFY timeZoneChanged FINAL)
+    // true: the picture is scaled so that the dots of every frame to come
+    // (any time, every angle the spin reaches) fill the item, centred, in
+    // their proportions, nothing cut. false (default): its own size. The
+    // implicit size holds the unscaled picture either way.
+    Q_PROPERTY(bool fitToSize READ fitToSize WRITE setFitToSize NOTIFY fitToSizeChanged FINAL)
     // The component's version, major in the high byte (read-only).
     Q_PROPERTY(int about READ about CONSTANT FINAL)
 
@@ -115,6 +121,7 @@ public:
     int imageSourcePointY() const;
     bool stretched() const;
     QString timeZone() const;
+    bool fitToSize() const;
     int about() const;
 
     void setActive(bool Value);
@@ -138,6 +145,7 @@ public:
     void setImageSourcePointY(int Value);
     void setStretched(bool Value);
     void setTimeZone(const QString &Value);
+    void setFitToSize(bool Value);
 
     // C++ only. Where frames take their time from; empty (default) is the
     // wall clock in timeZone. A source that throws leaves the last time.
@@ -156,8 +164,10 @@ public:
     // just outside, and its colour.
     using TEllipseObserver = std::function<void(int X1, int Y1, int X2, int Y2, LumitraHost::TColor BrushColor)>;
     void SetEllipseObserver(TEllipseObserver Observer);
-    // Frames built so far.
+    // Frames built so far, and frames due that showed nothing new (a still
+    // clock within its second) and were not built.
     quint64 FrameCount() const;
+    quint64 RestCount() const;
     // The prepared discs the clock draws from: one set per colour ramp and
     // pixel scale, shared with every clock and widget of the same, gone with
     // the last of them. Null before the first frame.
@@ -192,6 +202,7 @@ Q_SIGNALS:
     void imageSourcePointYChanged();
     void stretchedChanged();
     void timeZoneChanged();
+    void fitToSizeChanged();
     // After each frame is built, on the GUI thread.
     void frameBuilt();
 

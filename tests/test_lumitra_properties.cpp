@@ -117,6 +117,7 @@ TEST(LumitraMetaObject, PublishedPropertiesInOrderWithDefaults)
          QVariant::fromValue(LumitraHost::tpIdle)},
         // After Priority, so that forms written before it load unchanged.
         {"TimeZone", QMetaType::fromType<QString>(), QString()},
+        {"FitToSize", QMetaType::fromType<bool>(), false},
         {"About", QMetaType::fromType<qint16>(), QVariant::fromValue(qint16(256))},
     };
     const QMetaObject &M = TLumitra::staticMetaObject;

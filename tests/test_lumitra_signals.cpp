@@ -61,6 +61,7 @@ const std::vector<TPropertyCase> &PropertyCases()
     {"Priority", "PriorityChanged(LumitraHost::TThreadPriority)", "setPriority(LumitraHost::TThreadPriority)",
      QVariant::fromValue(LumitraHost::tpNormal)},
     {"TimeZone", "TimeZoneChanged(QString)", "setTimeZone(QString)", QString("Asia/Tokyo")},
+    {"FitToSize", "FitToSizeChanged(bool)", "setFitToSize(bool)", true},
     };
     return Cases;
 }

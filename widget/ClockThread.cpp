@@ -71,8 +71,12 @@ void TLumitra::TClockThread::Execute()
         }
         const TClock::time_point Start = TClock::now();
         const int Delay = FOwner->d->Face.Engine().FrameDelay();
-        FRequest.Post();
-        FFrames.fetch_add(1, std::memory_order_relaxed);
+        if (Start.time_since_epoch().count() < FRestUntil.load(std::memory_order_relaxed)) {
+            FRested.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            FRequest.Post();
+            FFrames.fetch_add(1, std::memory_order_relaxed);
+        }
         FLastDelay.store(Delay, std::memory_order_relaxed);
         if (LastStart != TClock::time_point{})
             FLastInterval.store(
@@ -88,8 +92,20 @@ void TLumitra::TClockThread::Execute()
         int Period = Delay;
         while (Period > 0) {
             Due = GridPointAfter(From, Period);
-            if (SleepUntil(Due) || Terminated())
+            // The frames due while resting ask for nothing: slept through,
+            // to the grid point that ends the rest.
+            std::uint64_t Skipped = 0;
+            if (const std::int64_t Rest = FRestUntil.load(std::memory_order_relaxed);
+                Due.time_since_epoch().count() < Rest) {
+                const TClock::time_point Wake =
+                    GridPointAfter(TClock::time_point(TClock::duration(Rest - 1)), Period);
+                Skipped = std::uint64_t((Wake - Due) / std::chrono::milliseconds(Period));
+                Due = Wake;
+            }
+            if (SleepUntil(Due) || Terminated()) {
+                FRested.fetch_add(Skipped, std::memory_order_relaxed);
                 break;
+            }
             Period = FOwner->d->Face.Engine().FrameDelay();
         }
         if (Period <= 0)

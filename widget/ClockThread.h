@@ -8,6 +8,7 @@
 #include "TThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 // Hidden: a nested class would take the visibility of TLumitra, which the
@@ -29,6 +30,22 @@ public:
     void PeriodChanged() { CutSleep(); }
     // GUI thread: the repaint request last made has been taken.
     void RequestTaken();
+    // GUI thread: the frames due before When would show the picture on
+    // screen again (a still clock within its second): none of them asks for
+    // a repaint, and the worker sleeps through them to the first point of
+    // its frame grid at or after When, where it asks as it would have.
+    // StopResting asks again from the next point of the grid on.
+    void RestUntil(std::chrono::steady_clock::time_point When)
+    {
+        FRestUntil.store(When.time_since_epoch().count(), std::memory_order_relaxed);
+    }
+    void StopResting()
+    {
+        if (FRestUntil.exchange(0, std::memory_order_relaxed) != 0)
+            CutSleep();
+    }
+    // Frames due that asked for nothing, resting.
+    std::uint64_t Rested() const { return FRested.load(std::memory_order_relaxed); }
 
     // Frames whose repaint was requested, and the frame period (ms) the last
     // of them used.
@@ -49,6 +66,9 @@ private:
     bool FShowing = false;
     std::uint64_t FTaken = 0;
     std::atomic<std::uint64_t> FFrames{0};
+    std::atomic<std::uint64_t> FRested{0};
+    // The steady clock's count until which frames rest; 0 when none do.
+    std::atomic<std::int64_t> FRestUntil{0};
     std::atomic<int> FLastDelay{0};
     std::atomic<std::int64_t> FLastInterval{0};
 };

@@ -124,6 +124,17 @@ void SetEngineValue(TLumitra *Clock, TLumitraEngine &Engine, TValue (TLumitra::*
         Signal);
 }
 
+// A setter that may change the extent of the dots, and so the size hints:
+// the layout hears of new ones.
+template <typename TWrite>
+void KeepingSizeHint(TLumitra *Clock, TWrite Write)
+{
+    const QSize Before = Clock->sizeHint(), MinimumBefore = Clock->minimumSizeHint();
+    Write();
+    if (Clock->sizeHint() != Before || Clock->minimumSizeHint() != MinimumBefore)
+        Clock->updateGeometry();
+}
+
 } // namespace
 
 TLumitraPrivate::TLumitraPrivate(TLumitra *Owner, TColor Background)
@@ -194,6 +205,9 @@ TLumitra::~TLumitra()
 
 void TLumitra::SetTimeSource(TTimeSource Source)
 {
+    // A clock resting on the wall clock takes the new source at the end of
+    // the second at the latest: the worker is not told, so that dropping a
+    // source touches nothing but the face.
     d->Face.SetTimeSource(std::move(Source));
 }
 
@@ -245,16 +259,22 @@ TLumitra::TThreadPriority TLumitra::Priority() const
 
 QSize TLumitra::sizeHint() const
 {
-    return QSize(128, 128);
+    int W = 0, H = 0;
+    d->Face.Engine().NaturalSize(W, H);
+    return QSize(W, H);
 }
 
-// The picture does not scale with the control: a smaller control crops it
-// around its centre. At 64 x 64 the digits facing the viewer (two to three
-// characters of the default ring, rows about 40 pixels tall with the default
-// tilt) are still whole; below that a layout would cut through them.
+// Unfitted, the picture does not scale with the control: a smaller control
+// crops it around its centre. At 64 x 64 the digits facing the viewer (two
+// to three characters of the default ring, rows about 40 pixels tall with
+// the default tilt) are still whole; below that a layout would cut through
+// them. Fitted, the whole picture shrinks with the control: at half its
+// natural size the digits are still told apart.
 QSize TLumitra::minimumSizeHint() const
 {
-    return QSize(64, 64);
+    if (FitToSize())
+        return (sizeHint() / 2).expandedTo(QSize(32, 32));
+    return QSize(64, 64).boundedTo(sizeHint());
 }
 
 void TLumitra::SetActive(bool Value)
@@ -290,88 +310,112 @@ void TLumitra::SetFramesPerSecond(int Value)
 
 void TLumitra::SetClockStyle(TClockStyle Value)
 {
-    SetEngineValue(this, d->Face.Engine(),
-                   &TLumitra::ClockStyle, &TLumitraEngine::SetClockStyle, TLumitraEngine::TClockStyle(Value),
-                   &TLumitra::ClockStyleChanged);
+    KeepingSizeHint(this, [&] {
+        SetEngineValue(this, d->Face.Engine(),
+                       &TLumitra::ClockStyle, &TLumitraEngine::SetClockStyle, TLumitraEngine::TClockStyle(Value),
+                       &TLumitra::ClockStyleChanged);
+    });
 }
 
 void TLumitra::SetClockHourStyle(THourStyle Value)
 {
-    SetEngineValue(this, d->Face.Engine(),
-                   &TLumitra::ClockHourStyle, &TLumitraEngine::SetClockHourStyle, TLumitraEngine::THourStyle(Value),
-                   &TLumitra::ClockHourStyleChanged);
+    KeepingSizeHint(this, [&] {
+        SetEngineValue(this, d->Face.Engine(),
+                       &TLumitra::ClockHourStyle, &TLumitraEngine::SetClockHourStyle, TLumitraEngine::THourStyle(Value),
+                       &TLumitra::ClockHourStyleChanged);
+    });
 }
 
 void TLumitra::SetPixDistance(int Value)
 {
-    SetEngineValue(this, d->Face.Engine(), &TLumitra::PixDistance, &TLumitraEngine::SetPixDistance, Value,
-                   &TLumitra::PixDistanceChanged);
+    KeepingSizeHint(this, [&] {
+        SetEngineValue(this, d->Face.Engine(), &TLumitra::PixDistance, &TLumitraEngine::SetPixDistance, Value,
+                       &TLumitra::PixDistanceChanged);
+    });
 }
 
 void TLumitra::SetPixelAngle(int Value)
 {
-    SetEngineValue(this, d->Face.Engine(), &TLumitra::PixelAngle, &TLumitraEngine::SetPixelAngle, Value,
-                   &TLumitra::PixelAngleChanged);
+    KeepingSizeHint(this, [&] {
+        SetEngineValue(this, d->Face.Engine(), &TLumitra::PixelAngle, &TLumitraEngine::SetPixelAngle, Value,
+                       &TLumitra::PixelAngleChanged);
+    });
 }
 
 void TLumitra::SetClockRadius(int Value)
 {
-    SetEngineValue(this, d->Face.Engine(), &TLumitra::ClockRadius, &TLumitraEngine::SetClockRadius, Value,
-                   &TLumitra::ClockRadiusChanged);
+    KeepingSizeHint(this, [&] {
+        SetEngineValue(this, d->Face.Engine(), &TLumitra::ClockRadius, &TLumitraEngine::SetClockRadius, Value,
+                       &TLumitra::ClockRadiusChanged);
+    });
 }
 
 void TLumitra::SetClockDistance(int Value)
 {
-    SetEngineValue(this, d->Face.Engine(), &TLumitra::ClockDistance, &TLumitraEngine::SetClockDistance, Value,
-                   &TLumitra::ClockDistanceChanged);
+    KeepingSizeHint(this, [&] {
+        SetEngineValue(this, d->Face.Engine(), &TLumitra::ClockDistance, &TLumitraEngine::SetClockDistance, Value,
+                       &TLumitra::ClockDistanceChanged);
+    });
 }
 
 void TLumitra::SetRotX(double Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::RotX,
-        [&] {
-            d->Face.Engine().SetRotX(Value);
-            d->SpinChanged();
-        },
-        &TLumitra::RotXChanged);
+    KeepingSizeHint(this, [&] {
+        WriteAndNotify(
+            this, &TLumitra::RotX,
+            [&] {
+                d->Face.Engine().SetRotX(Value);
+                d->SpinChanged();
+            },
+            &TLumitra::RotXChanged);
+    });
 }
 
 void TLumitra::SetRotY(double Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::RotY,
-        [&] {
-            d->Face.Engine().SetRotY(Value);
-            d->SpinChanged();
-        },
-        &TLumitra::RotYChanged);
+    KeepingSizeHint(this, [&] {
+        WriteAndNotify(
+            this, &TLumitra::RotY,
+            [&] {
+                d->Face.Engine().SetRotY(Value);
+                d->SpinChanged();
+            },
+            &TLumitra::RotYChanged);
+    });
 }
 
 void TLumitra::SetRotZ(double Value)
 {
-    WriteAndNotify(
-        this, &TLumitra::RotZ,
-        [&] {
-            d->Face.Engine().SetRotZ(Value);
-            d->SpinChanged();
-        },
-        &TLumitra::RotZChanged);
+    KeepingSizeHint(this, [&] {
+        WriteAndNotify(
+            this, &TLumitra::RotZ,
+            [&] {
+                d->Face.Engine().SetRotZ(Value);
+                d->SpinChanged();
+            },
+            &TLumitra::RotZChanged);
+    });
 }
 
 void TLumitra::SetIRotX(int Value)
 {
-    SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotX, &TLumitraEngine::SetIRotX, Value, &TLumitra::IRotXChanged);
+    KeepingSizeHint(this, [&] {
+        SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotX, &TLumitraEngine::SetIRotX, Value, &TLumitra::IRotXChanged);
+    });
 }
 
 void TLumitra::SetIRotY(int Value)
 {
-    SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotY, &TLumitraEngine::SetIRotY, Value, &TLumitra::IRotYChanged);
+    KeepingSizeHint(this, [&] {
+        SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotY, &TLumitraEngine::SetIRotY, Value, &TLumitra::IRotYChanged);
+    });
 }
 
 void TLumitra::SetIRotZ(int Value)
 {
-    SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotZ, &TLumitraEngine::SetIRotZ, Value, &TLumitra::IRotZChanged);
+    KeepingSizeHint(this, [&] {
+        SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotZ, &TLumitraEngine::SetIRotZ, Value, &TLumitra::IRotZChanged);
+    });
 }
 
 void TLumitra::SetClockColor(TColor Value)
@@ -457,6 +501,19 @@ void TLumitra::SetTimeZone(const QString &Value)
                 Invalidate();
         },
         &TLumitra::TimeZoneChanged);
+}
+
+bool TLumitra::FitToSize() const
+{
+    return d->Face.Engine().FitToSize();
+}
+
+void TLumitra::SetFitToSize(bool Value)
+{
+    KeepingSizeHint(this, [&] {
+        SetEngineValue(this, d->Face.Engine(), &TLumitra::FitToSize, &TLumitraEngine::SetFitToSize, Value,
+                       &TLumitra::FitToSizeChanged);
+    });
 }
 
 int TLumitra::Sine(int Degrees) const

@@ -131,6 +131,13 @@ class LUMITRA_EXPORT TLumitra : public LumitraHost::TCustomControl
     // clock and id (qWarning). Daylight-saving changes are followed. A time
     // source set in code (SetTimeSource) takes precedence.
     Q_PROPERTY(QString TimeZone READ TimeZone WRITE SetTimeZone NOTIFY TimeZoneChanged)
+    // true: the picture is scaled so that the dots of every frame to come
+    // (any time, every angle the spin reaches) fill the control, centred,
+    // in their proportions, nothing cut, the dots growing with it. false
+    // (default): the picture keeps its own size around the centre.
+    // Written to a form only when true (a form stores what differs from a
+    // new clock).
+    Q_PROPERTY(bool FitToSize READ FitToSize WRITE SetFitToSize NOTIFY FitToSizeChanged)
     // A version value (major in the high byte, minor in the low byte: 256
     // is 1.0) for the design-time About editor; read-only and never written
     // to a form.
@@ -169,7 +176,8 @@ public:
     Q_INVOKABLE explicit TLumitra(QWidget *Parent = nullptr);
     ~TLumitra() override;
 
-    // The natural size is the declared 128 x 128; see minimumSizeHint.
+    // The natural size holds every frame's dots at the current properties,
+    // and is at least 128 x 128; see minimumSizeHint.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -200,6 +208,7 @@ public:
     TThreadPriority Priority() const;
     TThreadPriority GetPriority() const { return Priority(); }
     QString TimeZone() const;
+    bool FitToSize() const;
     qint16 About() const;
 
     void SetActive(bool Value);
@@ -226,6 +235,7 @@ public:
     void SetStretched(bool Value);
     void SetPriority(TThreadPriority Value);
     void SetTimeZone(const QString &Value);
+    void SetFitToSize(bool Value);
 
 public Q_SLOTS:
     // Qt-style spellings of the setters, which code generated from .ui files
@@ -251,6 +261,7 @@ public Q_SLOTS:
     void setStretched(bool V) { SetStretched(V); }
     void setPriority(LumitraHost::TThreadPriority V) { SetPriority(V); }
     void setTimeZone(const QString &V) { SetTimeZone(V); }
+    void setFitToSize(bool V) { SetFitToSize(V); }
 
 Q_SIGNALS:
     void ActiveChanged(bool Value);
@@ -274,6 +285,7 @@ Q_SIGNALS:
     void StretchedChanged(bool Value);
     void PriorityChanged(LumitraHost::TThreadPriority Value);
     void TimeZoneChanged(const QString &Value);
+    void FitToSizeChanged(bool Value);
 
 public:
     void SetTimeSource(TTimeSource Source);

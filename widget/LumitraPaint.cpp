@@ -1,6 +1,7 @@
 // One frame: the background picture, then the dots; the colour notifications
 // that rebuild the shade ramp; and what the worker needs to hear from the GUI
 // thread.
+#include "DateUtils.h"
 #include "Lumitra.h"
 #include "Lumitra_p.h"
 #include "TTakingList.h"
@@ -174,10 +175,21 @@ QRect TLumitraPrivate::EveryDotArea() const
 // while its time source ran.
 bool TLumitraPrivate::RepaintRequestedFrame()
 {
-    const std::optional<QRect> Area = RepaintArea();
-    if (!Area)
+    bool Gone = false;
+    const TLumitra::TDateTime Time = Face.Sample(&Gone);
+    if (Gone)
         return false;
-    q->update(*Area);
+    // A clock that stands still repaints when the second shown changes, or
+    // a property does (its setter repaints then), not every frame.
+    if (Face.Rests(Time)) {
+        // The wall clock's second ends when it ends: until then the worker
+        // need not ask at all. Another source may change at any time.
+        if (!Face.HasTimeSource() && FThread)
+            FThread->RestUntil(std::chrono::steady_clock::now()
+                               + std::chrono::milliseconds(1000 - MilliSecondOfTheDay(Time) % 1000));
+        return true;
+    }
+    q->update(ScheduleFrame(Time));
     return true;
 }
 
@@ -187,6 +199,8 @@ void TLumitraPrivate::SpinChanged()
 {
     if (Face.FrameScheduled())
         q->update();
+    if (FThread)
+        FThread->StopResting();
 }
 
 // The workers of clocks with one frame period wake together on the frame

@@ -88,6 +88,7 @@ int main(int argc, char **argv)
         {"Stretched", true},
         {"Priority", QVariant::fromValue(LumitraHost::tpHigher)},
         {"TimeZone", QString("Asia/Tokyo")},
+        {"FitToSize", true},
     };
 
     // Every published property is covered here: About, which cannot be

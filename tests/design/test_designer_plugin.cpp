@@ -105,6 +105,7 @@ const std::vector<std::pair<const char *, QVariant>> &ChangedProperties()
         {"ImageSourcePointY", -4},
         {"Stretched", true},
         {"Priority", int(LumitraHost::tpHigher)},
+        {"FitToSize", true},
     };
     return P;
 }

@@ -41,6 +41,7 @@ PROPERTIES = [
     ("Priority", "Priority", Prio.tpLowest, Prio.tpLowest),
     ("TimeZone", "TimeZone", "Asia/Tokyo", "Asia/Tokyo"),
     ("TimeZone", "TimeZone", "No/Such_Zone", "No/Such_Zone"),
+    ("FitToSize", "FitToSize", True, True),
     ("Color", "Color", QColor(1, 2, 3), QColor(1, 2, 3)),
     ("Color", "ColorValue", QColor(40, 50, 60), QColor(40, 50, 60)),
     ("ParentColor", "ParentColor", False, False),
@@ -52,7 +53,7 @@ DEFAULTS = {
     "ClockRadius": 24, "ClockDistance": 15000, "RotX": 0.0, "RotY": -3.0, "RotZ": 0.0,
     "IRotX": 0, "IRotY": 0, "IRotZ": 30, "ClockColor": QColor(0x88, 0xFF, 0x55),
     "ImageSourcePointX": 0, "ImageSourcePointY": 0, "Stretched": False,
-    "Priority": Prio.tpIdle, "GetPriority": Prio.tpIdle, "TimeZone": "", "About": 256,
+    "Priority": Prio.tpIdle, "GetPriority": Prio.tpIdle, "TimeZone": "", "FitToSize": False, "About": 256,
     "ParentColor": True,
 }
 
@@ -173,6 +174,7 @@ def test_a_frame_draws_dots_over_the_background(clock, style):
     ("RotYChanged", "SetRotY", 2.5),
     ("ClockColorChanged", "SetClockColor", QColor(255, 0, 0)),
     ("TimeZoneChanged", "SetTimeZone", "Asia/Tokyo"),
+    ("FitToSizeChanged", "SetFitToSize", True),
     ("ColorChanged", "SetColor", QColor(0, 0, 40)),
     # The enumerations are one byte wide in C++: each arrives as the member
     # itself, not an int nor a number read past that byte.

@@ -157,6 +157,7 @@ DEFAULTS = [
     ("ClockColor", "Default #88FF55"),
     ("Priority", "tpIdle (default)"),
     ("TimeZone", "Default empty: the local time zone."),
+    ("FitToSize", "(default): the picture keeps its own size"),
     ("Color", "Default: the parent's."),
     ("ParentColor", "true (the default)"),
 ]

@@ -23,6 +23,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <QtGui/QAccessible>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickView>
@@ -37,6 +39,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -228,7 +231,13 @@ TEST(QuickClock, DrawsTheWidgetsDotsFrameByFrame)
     };
     for (const TTraceCase &C : Cases) {
         SCOPED_TRACE(C.Name);
-        TView V = Load(C.Qml, C.W, C.H);
+        // The widget's Color, opaque: the item's own default lets the scene
+        // show instead.
+        QByteArray Qml = C.Qml;
+        if (!Qml.contains("backgroundColor"))
+            Qml = "backgroundColor: \"" + QGuiApplication::palette().color(QPalette::Window).name().toLatin1()
+                  + "\"; " + Qml;
+        TView V = Load(Qml, C.W, C.H);
         ASSERT_NE(V.Clock, nullptr);
         const long long Step = C.StepMs ? C.StepMs : LumitraFramePeriod(V.Clock->framesPerSecond());
         V.Clock->SetTimeSource(StepSource(V.Clock, C.StartMs, Step));
@@ -455,9 +464,9 @@ TEST(QuickClock, PropertiesMatchTheWidgetsAndSignalChanges)
         Prop.write(V.Clock, Prop.read(V.Clock));
         EXPECT_EQ(Spy.count(), Changes ? 1 : 0);
     }
-    // What the widget has in other forms: its background colour, picture
-    // and version.
-    EXPECT_EQ(Fresh.Clock->backgroundColor(), Widget.ColorValue());
+    // What the widget has in other forms: its picture and version. The
+    // background lets the scene show, where the widget fills its Color.
+    EXPECT_EQ(Fresh.Clock->backgroundColor(), QColor(Qt::transparent));
     EXPECT_TRUE(Fresh.Clock->backgroundImage().isEmpty());
     EXPECT_EQ(Fresh.Clock->about(), int(Widget.About()));
     EXPECT_TRUE(Fresh.Clock->timeZone().isEmpty());
@@ -1291,6 +1300,143 @@ TEST(QuickClock, BothFrontsShowOneFace)
         EXPECT_EQ(Messages.With({QStringLiteral("timeZone:"), Unknown}).size(), Warned);
         EXPECT_EQ(Messages.With({QStringLiteral("TimeZone:"), Unknown}).size(), Warned);
     }
+}
+
+// A clock in a dark scene, by default: the scene shows around the dots, and
+// far dots fade in opacity to what the widget shows fading toward the
+// scene's colour.
+TEST(QuickClock, LetsItsSceneShowAndFadesFarDotsInOpacity)
+{
+    QQuickView View;
+    View.engine()->addImportPath(QStringLiteral(LUMITRA_QML_DIR));
+    QQmlComponent Component(View.engine());
+    Component.setData("import QtQuick\nimport Lumitra\nRectangle {\n color: \"#202040\"\n"
+                      " LumitraClock { objectName: \"clock\"; anchors.fill: parent }\n}\n",
+                      QUrl(QStringLiteral("file:///scene.qml")));
+    ASSERT_TRUE(Component.isReady()) << Component.errorString().toStdString();
+    auto *Root = qobject_cast<QQuickItem *>(Component.create());
+    ASSERT_NE(Root, nullptr);
+    View.setResizeMode(QQuickView::SizeRootObjectToView);
+    View.setContent(Component.url(), &Component, Root);
+    View.resize(200, 140);
+    Root->setSize(QSizeF(200, 140));
+    auto *Clock = Root->findChild<TLumitraClockItem *>(QStringLiteral("clock"));
+    ASSERT_NE(Clock, nullptr);
+    EXPECT_EQ(Clock->backgroundColor().alpha(), 0);
+    Clock->SetTimeSource(StepSource(Clock, Ms(10, 8, 30), 38));
+    View.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+    ASSERT_TRUE(WaitFrames(Clock, 1));
+    QImage Got;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        Got = View.grabWindow();
+        return !Got.isNull();
+    }));
+    const qreal Ratio = View.effectiveDevicePixelRatio();
+    Got = Got.convertToFormat(QImage::Format_RGB32);
+
+    TLumitra Widget;
+    Widget.SetWidth(200);
+    Widget.SetHeight(140);
+    Widget.SetColorValue(QColor(0x20, 0x20, 0x40));
+    long long Frame = 0;
+    Widget.SetTimeSource([&] { return 45000.0 + double(Ms(10, 8, 30) + Frame * 38) / MsPerDay; });
+    QImage Want(QSize(200, 140) * Ratio, QImage::Format_ARGB32_Premultiplied);
+    Want.setDevicePixelRatio(Ratio);
+    Want.fill(Qt::transparent);
+    Widget.RenderTo(&Want);
+    Want = Want.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(Got.size(), Want.size());
+
+    EXPECT_EQ(QColor(Got.pixel(0, 0)), QColor(0x20, 0x20, 0x40));
+    EXPECT_EQ(QColor(Got.pixel(Got.width() - 1, Got.height() - 1)), QColor(0x20, 0x20, 0x40));
+    int Lit = 0, Differ = 0;
+    for (int Y = 0; Y < Got.height(); ++Y) {
+        for (int X = 0; X < Got.width(); ++X) {
+            const QRgb A = Got.pixel(X, Y), B = Want.pixel(X, Y);
+            Lit += qGreen(A) > 0x80;
+            Differ += std::max({std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
+                                std::abs(qBlue(A) - qBlue(B))})
+                      > 4;
+        }
+    }
+    EXPECT_GT(Lit, 100 * Ratio * Ratio);
+    // Blending by opacity rounds otherwise than the ramp's truncated steps,
+    // within a few levels; where a far dot shows through the edge of a
+    // nearer one, more differs.
+    EXPECT_LT(Differ, Lit / 5) << Lit << " lit";
+
+    // An opaque colour fills the item again, the scene hidden.
+    Clock->setBackgroundColor(QColor(0x10, 0x18, 0x28));
+    const quint64 Before = Clock->FrameCount();
+    ASSERT_TRUE(WaitFrames(Clock, Before + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        Got = View.grabWindow();
+        return !Got.isNull() && QColor(Got.pixel(0, 0)) == QColor(0x10, 0x18, 0x28);
+    }));
+}
+
+// fitToSize scales the dots of every frame into the item, and the implicit
+// size holds the unscaled picture of the current properties.
+TEST(QuickClock, FitsToItsSizeAndSizesItselfToThePicture)
+{
+    TView V = Load("clockStyle: LumitraClock.TwistedClock; hourStyle: LumitraClock.Hour12", 128, 128);
+    ASSERT_NE(V.Clock, nullptr);
+    TLumitraEngine Engine(LumitraHost::MakeTColor(0));
+    Engine.SetClockStyle(TLumitraEngine::csTwistedClock);
+    Engine.SetClockHourStyle(TLumitraEngine::hs12HourTime);
+    int W, H;
+    Engine.NaturalSize(W, H);
+    EXPECT_EQ(V.Clock->implicitWidth(), W);
+    EXPECT_EQ(V.Clock->implicitHeight(), H);
+    EXPECT_GT(H, 150);
+    QSignalSpy Implicit(V.Clock, &QQuickItem::implicitWidthChanged);
+    V.Clock->setIRotZ(90);
+    EXPECT_EQ(Implicit.count(), 1);
+    EXPECT_GT(V.Clock->implicitWidth(), 170);
+
+    QSignalSpy Fit(V.Clock, &TLumitraClockItem::fitToSizeChanged);
+    V.Clock->setProperty("fitToSize", true);
+    EXPECT_EQ(Fit.count(), 1);
+    V.View->resize(600, 300);
+    V.Clock->setSize(QSizeF(600, 300));
+    V.Clock->SetTimeSource(StepSource(V.Clock, Ms(20, 8, 38), 38));
+    int Left = INT_MAX, Top = INT_MAX, Right = INT_MIN, Bottom = INT_MIN;
+    V.Clock->SetEllipseObserver([&](int X1, int Y1, int X2, int Y2, LumitraHost::TColor) {
+        Left = std::min(Left, X1);
+        Top = std::min(Top, Y1);
+        Right = std::max(Right, X2);
+        Bottom = std::max(Bottom, Y2);
+    });
+    ASSERT_TRUE(Show(V));
+    ASSERT_TRUE(WaitFrames(V.Clock, 1));
+    for (int F = 0; F < 120; ++F)
+        ASSERT_TRUE(NextFrame(V.Clock));
+    EXPECT_GE(Left, 0);
+    EXPECT_GE(Top, 0);
+    EXPECT_LE(Right, 600);
+    EXPECT_LE(Bottom, 300);
+    EXPECT_GE(std::max((Right - Left) / 600.0, (Bottom - Top) / 300.0), 0.85);
+}
+
+// A clock that stands still builds a frame when the second shown changes,
+// not at every frame period.
+TEST(QuickClock, AStillClockBuildsFramesOnlyForANewSecond)
+{
+    TView V = Load("backgroundColor: \"#101828\"; rotY: 0; active: true", 128, 128);
+    ASSERT_NE(V.Clock, nullptr);
+    std::atomic<int> Second{30};
+    V.Clock->SetTimeSource([&] { return 45000.0 + double(Ms(10, 8, Second.load())) / MsPerDay; });
+    ASSERT_TRUE(Show(V));
+    ASSERT_TRUE(WaitFrames(V.Clock, 1));
+    const quint64 Frames = V.Clock->FrameCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return V.Clock->RestCount() >= 20; }, 10000));
+    EXPECT_LE(V.Clock->FrameCount() - Frames, 1u);
+    Second = 31;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return V.Clock->DisplayedTime() == QStringLiteral("10:08:31"); }, 10000));
+    const quint64 Rested = V.Clock->FrameCount();
+    V.Clock->setRotY(-3);
+    ASSERT_TRUE(WaitFrames(V.Clock, Rested + 10, 10000));
 }
 
 } // namespace
