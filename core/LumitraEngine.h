@@ -35,6 +35,26 @@ constexpr int LumitraFramePeriod(int FramesPerSecond)
     return FramesPerSecond > 0 ? 1000 / FramesPerSecond : 55;
 }
 
+// The published properties that are engine values every front hands
+// through as they are, X(type, widget name, item name): the widget's Name,
+// SetName and NameChanged and the item's name, setName and nameChanged are
+// written from these lists, so such a property is added here, in the engine
+// and in the fronts' headers. A picture property's setter answers whether
+// the picture changed; a spin rate shows from the next frame on.
+#define LUMITRA_PICTURE_PROPERTIES(X)                                                                                  \
+    X(int, PixDistance, pixDistance)                                                                                   \
+    X(int, PixelAngle, pixelAngle)                                                                                     \
+    X(int, ClockRadius, clockRadius)                                                                                   \
+    X(int, ClockDistance, clockDistance)                                                                               \
+    X(int, IRotX, iRotX)                                                                                               \
+    X(int, IRotY, iRotY)                                                                                               \
+    X(int, IRotZ, iRotZ)                                                                                               \
+    X(bool, FitToSize, fitToSize)
+#define LUMITRA_SPIN_PROPERTIES(X)                                                                                     \
+    X(double, RotX, rotX)                                                                                              \
+    X(double, RotY, rotY)                                                                                              \
+    X(double, RotZ, rotZ)
+
 class LUMITRA_CORE_EXPORT TLumitraEngine
 {
 public:

@@ -1,19 +1,28 @@
 #!/usr/bin/env python3
 """Writes the .sip file sip generates the module from: python/sip/Lumitra.sip
-with a docstring on every getter and setter of each published property,
-taken from the comment above that property in the C++ headers, so that the
-Python help says what the C++ header says.
+with the accessors and change signal of each published property of
+Lumitra.h that it does not declare itself, copied from the header (so that a
+new property of a plain type needs nothing here), and a docstring on every
+getter and setter of each published property, taken from the comment above
+that property in the C++ headers, so that the Python help says what the C++
+header says.
 
 Usage: sip_docstrings.py SIP_IN SIP_OUT LUMITRA_H TCUSTOMCONTROL_H
 
-Fails when a property has no comment, or when the module lacks a getter or
-one of the setters of a property (READ/WRITE names, the property's own name
-and Set/set + the name)."""
+Fails when a property has no comment, when a member to copy has a type the
+module does not know as C++ spells it (declare that one in Lumitra.sip), or
+when the module lacks a getter or one of the setters of a property (READ/WRITE
+names, the property's own name and Set/set + the name)."""
 import re
 import sys
 import textwrap
 
 PROPERTY = re.compile(r"^\s*Q_PROPERTY\(\s*[\w:<>]+\s+(\w+)\s+READ\s+(\w+)(?:\s+WRITE\s+(\w+))?")
+NOTIFY = re.compile(r"\bNOTIFY\s+(\w+)")
+# A member declaration or inline definition in the header, body dropped.
+MEMBER = re.compile(r"^\s+(?:virtual\s+)?([\w:<>]+(?:\s*[*&])?)\s+(\w+)\((.*?)\)\s*(const)?\s*(?:override\s*)?(?:;|\{.*\})\s*$")
+# The types a copied member may use, as sip knows them by these names.
+SIP_TYPES = {"void", "bool", "int", "double", "qint16", "QString", "QColor", "QPixmap"}
 COMMENT = re.compile(r"^\s*//\s?(.*)$")
 BASE_ENTRY = re.compile(r"^\s{2,}(\w+)\s{2,}(.*)$")
 
@@ -78,6 +87,59 @@ def docstring(name, text):
     return f'%Docstring(format="deindented", signature="prepended")\n{body}\n%End\n'
 
 
+def copied_members(header, sip_lines):
+    """The declarations of Lumitra.h's property members that the .sip file
+    does not declare: (accessors and slots, signals), as sip lines."""
+    declared = set()
+    for line in sip_lines:
+        m = re.match(r"^\s+(?:[\w:<>]+\s*[*&]?\s+)?(\w+)\(", line)
+        if m:
+            declared.add(m.group(1))
+    wanted, signals = [], []
+    for line in header:
+        p = PROPERTY.match(line)
+        if not p:
+            continue
+        name, getter, setter = p.groups()
+        names = [getter]
+        if setter:
+            names += [setter, "set" + name]
+        wanted += [n for n in names if n not in declared]
+        n = NOTIFY.search(line)
+        if n and n.group(1) not in declared:
+            signals.append(n.group(1))
+    members, notices = [], []
+    for line in header:
+        m = MEMBER.match(line)
+        if not m or (m.group(2) not in wanted and m.group(2) not in signals):
+            continue
+        ret, name, args, const = m.groups()
+        types = {re.sub(r"^const\s+", "", re.sub(r"\s*[*&]?\s*\w+$", "", a.strip())) for a in args.split(",") if a.strip()}
+        types.add(re.sub(r"\s*[*&]$", "", ret))
+        unknown = sorted(t for t in types if t not in SIP_TYPES)
+        if unknown:
+            raise SystemExit(f"sip_docstrings: {name} uses {', '.join(unknown)}; declare it in Lumitra.sip")
+        decl = f"    {ret} {name}({args}){' const' if const else ''};\n"
+        (notices if name in signals else members).append(decl)
+    return members, notices
+
+
+def with_copied_members(sip, header):
+    """sip with the copied accessors before the class's signals: section
+    and the copied signals at the end of it."""
+    members, notices = copied_members(header, sip)
+    out, in_signals = [], False
+    for line in sip:
+        if line.startswith("signals:"):
+            out += members
+            in_signals = True
+        elif in_signals and line.startswith("};"):
+            out += notices
+            in_signals = False
+        out.append(line)
+    return out
+
+
 def main(argv):
     sip_in, sip_out, lumitra_h, control_h = argv[1:5]
     with open(lumitra_h, encoding="utf-8") as f:
@@ -96,7 +158,7 @@ def main(argv):
             docs[n] = docstring(name, text)
 
     with open(sip_in, encoding="utf-8") as f:
-        sip = f.read().splitlines(keepends=True)
+        sip = with_copied_members(f.read().splitlines(keepends=True), own)
     declared = set()
     method = re.compile(r"^\s+(?:[\w:<>]+\s+[*&]?)?(\w+)\(.*\)\s*(?:const)?\s*(?:/.*/)?;\s*$")
     out = []

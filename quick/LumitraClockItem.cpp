@@ -505,16 +505,6 @@ TLumitraClockItem::HourStyle TLumitraClockItem::hourStyle() const
 {
     return HourStyle(d->Face.Engine().ClockHourStyle());
 }
-int TLumitraClockItem::pixDistance() const { return d->Face.Engine().PixDistance(); }
-int TLumitraClockItem::pixelAngle() const { return d->Face.Engine().PixelAngle(); }
-int TLumitraClockItem::clockRadius() const { return d->Face.Engine().ClockRadius(); }
-int TLumitraClockItem::clockDistance() const { return d->Face.Engine().ClockDistance(); }
-double TLumitraClockItem::rotX() const { return d->Face.Engine().RotX(); }
-double TLumitraClockItem::rotY() const { return d->Face.Engine().RotY(); }
-double TLumitraClockItem::rotZ() const { return d->Face.Engine().RotZ(); }
-int TLumitraClockItem::iRotX() const { return d->Face.Engine().IRotX(); }
-int TLumitraClockItem::iRotY() const { return d->Face.Engine().IRotY(); }
-int TLumitraClockItem::iRotZ() const { return d->Face.Engine().IRotZ(); }
 QColor TLumitraClockItem::clockColor() const { return TColorToQColor(d->Face.Engine().ClockColor()); }
 QColor TLumitraClockItem::backgroundColor() const { return d->Background; }
 QUrl TLumitraClockItem::backgroundImage() const { return d->PictureUrl; }
@@ -525,7 +515,6 @@ QString TLumitraClockItem::timeZone() const { return d->Face.TimeZone(); }
 int TLumitraClockItem::about() const { return LumitraVersionMajor << 8 | LumitraVersionMinor; }
 quint64 TLumitraClockItem::FrameCount() const { return d->Frames; }
 quint64 TLumitraClockItem::RestCount() const { return d->Rests; }
-bool TLumitraClockItem::fitToSize() const { return d->Face.Engine().FitToSize(); }
 std::shared_ptr<const LumitraHost::TDiscSet> TLumitraClockItem::DiscSet() const { return d->Frame.Discs; }
 QString TLumitraClockItem::DisplayedTime() const { return d->Face.TimeText(); }
 QImage TLumitraClockItem::ShownPicture() const { return d->Frame.Picture ? d->Shown : QImage(); }
@@ -569,13 +558,11 @@ LUMITRA_ENGINE_SETTER(SetValidClockStyle, ClockStyle, SetClockStyle, TLumitraEng
                       clockStyleChanged)
 LUMITRA_ENGINE_SETTER(SetValidHourStyle, HourStyle, SetClockHourStyle, TLumitraEngine::THourStyle, hourStyle,
                       hourStyleChanged)
-LUMITRA_ENGINE_SETTER(setPixDistance, int, SetPixDistance, int, pixDistance, pixDistanceChanged)
-LUMITRA_ENGINE_SETTER(setPixelAngle, int, SetPixelAngle, int, pixelAngle, pixelAngleChanged)
-LUMITRA_ENGINE_SETTER(setClockRadius, int, SetClockRadius, int, clockRadius, clockRadiusChanged)
-LUMITRA_ENGINE_SETTER(setClockDistance, int, SetClockDistance, int, clockDistance, clockDistanceChanged)
-LUMITRA_ENGINE_SETTER(setIRotX, int, SetIRotX, int, iRotX, iRotXChanged)
-LUMITRA_ENGINE_SETTER(setIRotY, int, SetIRotY, int, iRotY, iRotYChanged)
-LUMITRA_ENGINE_SETTER(setIRotZ, int, SetIRotZ, int, iRotZ, iRotZChanged)
+#define LUMITRA_PICTURE_PROPERTY(Type, Name, ItemName)                                                               \
+    Type TLumitraClockItem::ItemName() const { return d->Face.Engine().Name(); }                                       \
+    LUMITRA_ENGINE_SETTER(set##Name, Type, Set##Name, Type, ItemName, ItemName##Changed)
+LUMITRA_PICTURE_PROPERTIES(LUMITRA_PICTURE_PROPERTY)
+#undef LUMITRA_PICTURE_PROPERTY
 #undef LUMITRA_ENGINE_SETTER
 
 // QML hands in any number for an enumeration: one that names no value is
@@ -619,9 +606,11 @@ void TLumitraClockItem::setHourStyle(HourStyle Value)
         }                                                                                                              \
     }
 
-LUMITRA_SPIN_SETTER(setRotX, SetRotX, rotX, rotXChanged)
-LUMITRA_SPIN_SETTER(setRotY, SetRotY, rotY, rotYChanged)
-LUMITRA_SPIN_SETTER(setRotZ, SetRotZ, rotZ, rotZChanged)
+#define LUMITRA_SPIN_PROPERTY(Type, Name, ItemName)                                                                  \
+    Type TLumitraClockItem::ItemName() const { return d->Face.Engine().Name(); }                                       \
+    LUMITRA_SPIN_SETTER(set##Name, Set##Name, ItemName, ItemName##Changed)
+LUMITRA_SPIN_PROPERTIES(LUMITRA_SPIN_PROPERTY)
+#undef LUMITRA_SPIN_PROPERTY
 #undef LUMITRA_SPIN_SETTER
 
 void TLumitraClockItem::setClockColor(const QColor &Value)
@@ -688,14 +677,6 @@ void TLumitraClockItem::setTimeZone(const QString &Value)
         return;
     d->RequestFrame();
     emit timeZoneChanged();
-}
-
-void TLumitraClockItem::setFitToSize(bool Value)
-{
-    if (!d->Face.Engine().SetFitToSize(Value))
-        return;
-    d->RequestFrame();
-    emit fitToSizeChanged();
 }
 
 void TLumitraClockItem::SetTimeSource(TTimeSource Source)

@@ -224,16 +224,6 @@ bool TLumitra::Active() const { return d->FActive; }
 int TLumitra::FramesPerSecond() const { return d->Face.Engine().FramesPerSecond(); }
 TLumitra::TClockStyle TLumitra::ClockStyle() const { return TClockStyle(d->Face.Engine().ClockStyle()); }
 TLumitra::THourStyle TLumitra::ClockHourStyle() const { return THourStyle(d->Face.Engine().ClockHourStyle()); }
-int TLumitra::PixDistance() const { return d->Face.Engine().PixDistance(); }
-int TLumitra::PixelAngle() const { return d->Face.Engine().PixelAngle(); }
-int TLumitra::ClockRadius() const { return d->Face.Engine().ClockRadius(); }
-int TLumitra::ClockDistance() const { return d->Face.Engine().ClockDistance(); }
-double TLumitra::RotX() const { return d->Face.Engine().RotX(); }
-double TLumitra::RotY() const { return d->Face.Engine().RotY(); }
-double TLumitra::RotZ() const { return d->Face.Engine().RotZ(); }
-int TLumitra::IRotX() const { return d->Face.Engine().IRotX(); }
-int TLumitra::IRotY() const { return d->Face.Engine().IRotY(); }
-int TLumitra::IRotZ() const { return d->Face.Engine().IRotZ(); }
 TLumitra::TColor TLumitra::ClockColorTColor() const { return d->Face.Engine().ClockColor(); }
 const TLumitra::TPicture *TLumitra::BackgroundPicture() const { return &d->FBackgroundImage; }
 QString TLumitra::TimeZone() const { return d->Face.TimeZone(); }
@@ -326,97 +316,35 @@ void TLumitra::SetClockHourStyle(THourStyle Value)
     });
 }
 
-void TLumitra::SetPixDistance(int Value)
-{
-    KeepingSizeHint(this, [&] {
-        SetEngineValue(this, d->Face.Engine(), &TLumitra::PixDistance, &TLumitraEngine::SetPixDistance, Value,
-                       &TLumitra::PixDistanceChanged);
-    });
-}
+#define LUMITRA_PICTURE_PROPERTY(Type, Name, ItemName)                                                               \
+    Type TLumitra::Name() const { return d->Face.Engine().Name(); }                                                    \
+    void TLumitra::Set##Name(Type Value)                                                                               \
+    {                                                                                                                  \
+        KeepingSizeHint(this, [&] {                                                                                    \
+            SetEngineValue(this, d->Face.Engine(), &TLumitra::Name, &TLumitraEngine::Set##Name, Value,                 \
+                           &TLumitra::Name##Changed);                                                                  \
+        });                                                                                                            \
+    }
+LUMITRA_PICTURE_PROPERTIES(LUMITRA_PICTURE_PROPERTY)
+#undef LUMITRA_PICTURE_PROPERTY
 
-void TLumitra::SetPixelAngle(int Value)
-{
-    KeepingSizeHint(this, [&] {
-        SetEngineValue(this, d->Face.Engine(), &TLumitra::PixelAngle, &TLumitraEngine::SetPixelAngle, Value,
-                       &TLumitra::PixelAngleChanged);
-    });
-}
-
-void TLumitra::SetClockRadius(int Value)
-{
-    KeepingSizeHint(this, [&] {
-        SetEngineValue(this, d->Face.Engine(), &TLumitra::ClockRadius, &TLumitraEngine::SetClockRadius, Value,
-                       &TLumitra::ClockRadiusChanged);
-    });
-}
-
-void TLumitra::SetClockDistance(int Value)
-{
-    KeepingSizeHint(this, [&] {
-        SetEngineValue(this, d->Face.Engine(), &TLumitra::ClockDistance, &TLumitraEngine::SetClockDistance, Value,
-                       &TLumitra::ClockDistanceChanged);
-    });
-}
-
-void TLumitra::SetRotX(double Value)
-{
-    KeepingSizeHint(this, [&] {
-        WriteAndNotify(
-            this, &TLumitra::RotX,
-            [&] {
-                d->Face.Engine().SetRotX(Value);
-                d->SpinChanged();
-            },
-            &TLumitra::RotXChanged);
-    });
-}
-
-void TLumitra::SetRotY(double Value)
-{
-    KeepingSizeHint(this, [&] {
-        WriteAndNotify(
-            this, &TLumitra::RotY,
-            [&] {
-                d->Face.Engine().SetRotY(Value);
-                d->SpinChanged();
-            },
-            &TLumitra::RotYChanged);
-    });
-}
-
-void TLumitra::SetRotZ(double Value)
-{
-    KeepingSizeHint(this, [&] {
-        WriteAndNotify(
-            this, &TLumitra::RotZ,
-            [&] {
-                d->Face.Engine().SetRotZ(Value);
-                d->SpinChanged();
-            },
-            &TLumitra::RotZChanged);
-    });
-}
-
-void TLumitra::SetIRotX(int Value)
-{
-    KeepingSizeHint(this, [&] {
-        SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotX, &TLumitraEngine::SetIRotX, Value, &TLumitra::IRotXChanged);
-    });
-}
-
-void TLumitra::SetIRotY(int Value)
-{
-    KeepingSizeHint(this, [&] {
-        SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotY, &TLumitraEngine::SetIRotY, Value, &TLumitra::IRotYChanged);
-    });
-}
-
-void TLumitra::SetIRotZ(int Value)
-{
-    KeepingSizeHint(this, [&] {
-        SetEngineValue(this, d->Face.Engine(), &TLumitra::IRotZ, &TLumitraEngine::SetIRotZ, Value, &TLumitra::IRotZChanged);
-    });
-}
+// A spin rate shows from the next frame: a scheduled frame is redrawn whole.
+#define LUMITRA_SPIN_PROPERTY(Type, Name, ItemName)                                                                  \
+    Type TLumitra::Name() const { return d->Face.Engine().Name(); }                                                    \
+    void TLumitra::Set##Name(Type Value)                                                                               \
+    {                                                                                                                  \
+        KeepingSizeHint(this, [&] {                                                                                    \
+            WriteAndNotify(                                                                                            \
+                this, &TLumitra::Name,                                                                                 \
+                [&] {                                                                                                  \
+                    d->Face.Engine().Set##Name(Value);                                                                 \
+                    d->SpinChanged();                                                                                  \
+                },                                                                                                     \
+                &TLumitra::Name##Changed);                                                                             \
+        });                                                                                                            \
+    }
+LUMITRA_SPIN_PROPERTIES(LUMITRA_SPIN_PROPERTY)
+#undef LUMITRA_SPIN_PROPERTY
 
 void TLumitra::SetClockColor(TColor Value)
 {
@@ -501,19 +429,6 @@ void TLumitra::SetTimeZone(const QString &Value)
                 Invalidate();
         },
         &TLumitra::TimeZoneChanged);
-}
-
-bool TLumitra::FitToSize() const
-{
-    return d->Face.Engine().FitToSize();
-}
-
-void TLumitra::SetFitToSize(bool Value)
-{
-    KeepingSizeHint(this, [&] {
-        SetEngineValue(this, d->Face.Engine(), &TLumitra::FitToSize, &TLumitraEngine::SetFitToSize, Value,
-                       &TLumitra::FitToSizeChanged);
-    });
 }
 
 int TLumitra::Sine(int Degrees) const
