@@ -92,20 +92,8 @@ void TLumitra::TClockThread::Execute()
         int Period = Delay;
         while (Period > 0) {
             Due = GridPointAfter(From, Period);
-            // The frames due while resting ask for nothing: slept through,
-            // to the grid point that ends the rest.
-            std::uint64_t Skipped = 0;
-            if (const std::int64_t Rest = FRestUntil.load(std::memory_order_relaxed);
-                Due.time_since_epoch().count() < Rest) {
-                const TClock::time_point Wake =
-                    GridPointAfter(TClock::time_point(TClock::duration(Rest - 1)), Period);
-                Skipped = std::uint64_t((Wake - Due) / std::chrono::milliseconds(Period));
-                Due = Wake;
-            }
-            if (SleepUntil(Due) || Terminated()) {
-                FRested.fetch_add(Skipped, std::memory_order_relaxed);
+            if (SleepUntil(Due) || Terminated())
                 break;
-            }
             Period = FOwner->d->Face.Engine().FrameDelay();
         }
         if (Period <= 0)

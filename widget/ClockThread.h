@@ -31,19 +31,14 @@ public:
     // GUI thread: the repaint request last made has been taken.
     void RequestTaken();
     // GUI thread: the frames due before When would show the picture on
-    // screen again (a still clock within its second): none of them asks for
-    // a repaint, and the worker sleeps through them to the first point of
-    // its frame grid at or after When, where it asks as it would have.
-    // StopResting asks again from the next point of the grid on.
+    // screen again (a still clock within its second): the worker keeps its
+    // loop and pace, but none of them asks for a repaint. StopResting asks
+    // again from the next point of the grid on.
     void RestUntil(std::chrono::steady_clock::time_point When)
     {
         FRestUntil.store(When.time_since_epoch().count(), std::memory_order_relaxed);
     }
-    void StopResting()
-    {
-        if (FRestUntil.exchange(0, std::memory_order_relaxed) != 0)
-            CutSleep();
-    }
+    void StopResting() { FRestUntil.store(0, std::memory_order_relaxed); }
     // Frames due that asked for nothing, resting.
     std::uint64_t Rested() const { return FRested.load(std::memory_order_relaxed); }
 
