@@ -163,7 +163,10 @@ TMemory Memory()
     for (const QByteArray &Line : ReadAll(QStringLiteral("/proc/self/status")).split('\n'))
         if (Line.startsWith("VmRSS:"))
             M.Rss = Line.mid(6).trimmed().split(' ').value(0).toDouble();
-    M.Heap = double(mallinfo2().uordblks) / 1024.0;
+    // Blocks malloc served by mmap (a large backing store, say) are not in
+    // uordblks: without hblkhd the kind measured first looked lighter.
+    const struct mallinfo2 Info = mallinfo2();
+    M.Heap = double(Info.uordblks + Info.hblkhd) / 1024.0;
     return M;
 }
 
