@@ -237,6 +237,23 @@ TEST(Plugin, CollectionOffersTLumitra)
     EXPECT_EQ(Clock->size(), QSize(128, 128));
 }
 
+// What a user of Designer sees first: the clock in the widget box, in its
+// group, made from the plugin's own XML.
+TEST(Plugin, WidgetBoxListsTheClockInItsGroup)
+{
+    QDesignerWidgetBoxInterface *Box = Designer()->widgetBox();
+    ASSERT_NE(Box, nullptr);
+    Box->load();
+    QStringList Found;
+    for (int C = 0; C < Box->categoryCount(); ++C) {
+        const QDesignerWidgetBoxInterface::Category Category = Box->category(C);
+        for (int W = 0; W < Category.widgetCount(); ++W)
+            if (Category.widget(W).name() == QLatin1String("TLumitra"))
+                Found << Category.name();
+    }
+    EXPECT_EQ(Found, QStringList{QStringLiteral("Vantorel")});
+}
+
 TEST(Plugin, PaletteBitmapFollowsTheLocale)
 {
     QDesignerCustomWidgetInterface *W = LumitraWidget();
