@@ -59,7 +59,12 @@ public:
 
     // The time source set in code (which wins) and the zone of the wall
     // clock otherwise.
-    void SetTimeSource(TTimeSource Source) { FTime.SetSource(std::move(Source)); }
+    // The source replaced is handed back, to be let go last (see
+    // TLumitraFrameTime::SetSource).
+    [[nodiscard]] std::shared_ptr<const TTimeSource> SetTimeSource(TTimeSource Source)
+    {
+        return FTime.SetSource(std::move(Source));
+    }
     const TTimeSource *TimeSource() const { return FTime.Source(); }
     bool HasTimeSource() const { return FTime.HasSource(); }
     QString TimeZone() const { return FTime.Sampler().TimeZone(); }

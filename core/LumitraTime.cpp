@@ -87,10 +87,12 @@ TLumitraFrameTime::~TLumitraFrameTime()
         *FDestroyed = true;
 }
 
-void TLumitraFrameTime::SetSource(TSource Source)
+std::shared_ptr<const TLumitraFrameTime::TSource> TLumitraFrameTime::SetSource(TSource Source)
 {
-    FSource = Source ? std::make_shared<const TSource>(std::move(Source)) : nullptr;
+    std::shared_ptr<const TSource> Old =
+        std::exchange(FSource, Source ? std::make_shared<const TSource>(std::move(Source)) : nullptr);
     FFailed = false;
+    return Old;
 }
 
 void TLumitraFrameTime::SetTimeZone(const QString &Id, const char *Property, const TWarn &Warn)

@@ -76,7 +76,10 @@ public:
     TLumitraFrameTime(const TLumitraFrameTime &) = delete;
     TLumitraFrameTime &operator=(const TLumitraFrameTime &) = delete;
 
-    void SetSource(TSource Source);
+    // Hands back the source it held: dropping a user's callable may destroy
+    // what owns this clock (a Python callable holding the last reference to
+    // its clock), so the caller lets it go when it is done with the clock.
+    [[nodiscard]] std::shared_ptr<const TSource> SetSource(TSource Source);
     bool HasSource() const { return bool(FSource); }
     // The source set, null when none; valid until the next SetSource.
     const TSource *Source() const { return FSource.get(); }

@@ -681,14 +681,15 @@ void TLumitraClockItem::setTimeZone(const QString &Value)
 
 void TLumitraClockItem::SetTimeSource(TTimeSource Source)
 {
-    d->Face.SetTimeSource(std::move(Source));
+    // The source replaced goes last: dropping it may destroy this item.
+    const auto Replaced = d->Face.SetTimeSource(std::move(Source));
     if (d->Timer.isActive())
         d->NextFrameAfter();
 }
 
 void TLumitraClockItem::SetQDateTimeSource(TQDateTimeSource Source)
 {
-    d->Face.SetTimeSource(LumitraHost::DayCountSource(std::move(Source)));
+    const auto Replaced = d->Face.SetTimeSource(LumitraHost::DayCountSource(std::move(Source)));
 }
 
 void TLumitraClockItem::SetEllipseObserver(TEllipseObserver Observer)

@@ -206,9 +206,9 @@ TLumitra::~TLumitra()
 void TLumitra::SetTimeSource(TTimeSource Source)
 {
     // A clock resting on the wall clock takes the new source at the end of
-    // the second at the latest: the worker is not told, so that dropping a
-    // source touches nothing but the face.
-    d->Face.SetTimeSource(std::move(Source));
+    // the second at the latest: the worker is not told. The source replaced
+    // goes last, when nothing of the clock is touched any more.
+    const auto Replaced = d->Face.SetTimeSource(std::move(Source));
 }
 
 void TLumitra::SetQDateTimeSource(TQDateTimeSource Source)

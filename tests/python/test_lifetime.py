@@ -125,9 +125,12 @@ def dropped_clocks(kind, count):
 
 
 def deliver(app):
-    """Posted events, deferred deletions included."""
-    app.processEvents()
-    app.sendPostedEvents(None, QEvent.Type.DeferredDelete.value)
+    """Posted events, deferred deletions included. Twice: a source cleared by
+    a collection on another thread is let go in a call of its own, posted by
+    the one that clears it, and the clock goes with it."""
+    for _ in range(2):
+        app.processEvents()
+        app.sendPostedEvents(None, QEvent.Type.DeferredDelete.value)
 
 
 def settle(app):
