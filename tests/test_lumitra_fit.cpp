@@ -2,6 +2,7 @@
 // come, the size hint that holds it, frames scaled to their area, and a
 // still clock that repaints only when the second shown changes.
 #include "ClockThread.h"
+#include "WaitUntil.h"
 #include "EngineTestSupport.h"
 #include "LumitraFace.h"
 
@@ -305,23 +306,6 @@ TEST(Rest, OnlyAStillClockAtTheSecondShownRests)
     Show(TimeOfDay(10, 8, 30, 300));
     E.Frame(TimeOfDay(10, 8, 30, 300), Canvas, 200, 128);
     EXPECT_FALSE(Face.Rests(TimeOfDay(10, 8, 30, 400)));
-}
-
-// Generous: these bound how long a test waits for what must happen, never
-// how fast it happens.
-constexpr auto Patience = 10s;
-
-template <class TPred>
-bool WaitUntil(TPred Ready, std::chrono::milliseconds Limit = Patience)
-{
-    const auto Deadline = std::chrono::steady_clock::now() + Limit;
-    while (!Ready()) {
-        if (std::chrono::steady_clock::now() > Deadline)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
 }
 
 class TCountingClock : public TLumitra

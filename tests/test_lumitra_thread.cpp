@@ -1,6 +1,7 @@
 // The animation worker: when it asks for repaints, how Active, Priority and
 // FramesPerSecond reach it, and destruction at any moment.
 #include "ClockThread.h"
+#include "WaitUntil.h"
 #include "LumitraProbe.h"
 
 #include <QtTest/QTest>
@@ -33,26 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using LumitraHost::TThreadPriority;
-
-// Generous: these only bound how long a test may wait for something that
-// must happen, never how fast it happens.
-constexpr auto Patience = 10s;
-
-// Looks at Ready between rounds of the event loop. Unlike QTest::qWaitFor,
-// each round handles only what is pending, so a clock that asks for frames
-// back to back cannot keep one round going until the time is up.
-template <class TPred>
-bool WaitUntil(TPred Ready, std::chrono::milliseconds Limit = Patience)
-{
-    const auto Deadline = std::chrono::steady_clock::now() + Limit;
-    while (!Ready()) {
-        if (std::chrono::steady_clock::now() > Deadline)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 struct TShownClock
 {
