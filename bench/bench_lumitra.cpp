@@ -6,10 +6,13 @@
 // stretched, and the same for the Qt Quick item given the picture as a file
 // (PNG and JPEG), from reading it to the frame drawn; and one clock painted
 // into images of device pixel ratio 1 and 2 in turn against a clock per
-// ratio. Ends with the ratios.
+// ratio; and the clock's paint path on screen against the floor under it,
+// the same frames drawn by a raw loop. Ends with the ratios.
 #include "Lumitra.h"
 #include "LumitraEngine.h"
+#include "Lumitra_p.h"
 #include "TCanvas.h"
+#include "TDiscCache.h"
 #include "TGraphics.h"
 
 #ifdef LUMITRA_BENCH_QUICK
@@ -19,12 +22,14 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLCDNumber>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -234,6 +239,139 @@ void AlternatingRatios(benchmark::State &State, bool OneClock, int Side)
     }
 }
 
+// The time of a frame on the clock's own path on screen, as a worker's
+// request runs it: choosing the frame and the area it repaints (the next
+// frame's bounds), then the paint event (the painter, the fill of the area,
+// the engine and the dots). Qt's repaint machinery between the two (region
+// merging, the flush) is not counted: it is the same for any widget.
+class TTimedClock : public TLumitra
+{
+public:
+    qint64 PaintNs = 0;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override
+    {
+        QElapsedTimer Timer;
+        Timer.start();
+        TLumitra::paintEvent(Event);
+        PaintNs += Timer.nsecsElapsed();
+    }
+};
+
+const QColor FloorBackground(0x10, 0x18, 0x28);
+
+void PaintPath(benchmark::State &State, TLayout L)
+{
+    QWidget Window;
+    Window.resize(128, 128);
+    auto *Clock = new TTimedClock;
+    Clock->setParent(&Window);
+    Clock->SetClockStyle(L.Style);
+    Clock->SetClockHourStyle(L.Hours);
+    Clock->SetColorValue(FloorBackground);
+    Clock->setGeometry(0, 0, 128, 128);
+    long long Frame = 0;
+    const double Start = 45000.0 + (12 * 3600 + 34 * 60 + 56) / 86400.0;
+    Clock->SetTimeSource([&Frame, Start] { return Start + double(Frame * 38) / 86400000.0; });
+    Window.show();
+    QCoreApplication::processEvents();
+    TLumitraPrivate *P = TLumitraPrivate::Of(Clock);
+    long long Paints = 0;
+    for (auto _ : State) {
+        ++Frame;
+        QElapsedTimer Timer;
+        Timer.start();
+        P->RepaintRequestedFrame();
+        const qint64 Schedule = Timer.nsecsElapsed();
+        Clock->PaintNs = 0;
+        QCoreApplication::sendPostedEvents(&Window, QEvent::UpdateRequest);
+        Paints += Clock->PaintNs > 0;
+        State.SetIterationTime(double(Schedule + Clock->PaintNs) * 1e-9);
+    }
+    State.counters["paints"] = double(Paints) / double(std::max<long long>(Frame, 1));
+}
+
+// The floor under the same frames: the engine, the next frame's bounds, a
+// plain fill of that area and of the last frame's dots, and a raw
+// source-over blend of the prepared discs into an image, with nothing
+// between them.
+void RawFloor(benchmark::State &State, TLayout L)
+{
+    using namespace LumitraHost;
+    TLumitraEngine Engine(QColorToTColor(FloorBackground));
+    Engine.SetClockStyle(TLumitraEngine::TClockStyle(L.Style));
+    Engine.SetClockHourStyle(TLumitraEngine::THourStyle(L.Hours));
+    Engine.SetColor(QColorToTColor(FloorBackground));
+    const std::shared_ptr<TDiscSet> Set =
+        TDiscSet::Acquire(Engine.ShadeColors(), TLumitraEngine::RampSize, 1, Engine.ShadeAlpha());
+    Set->Prepare(DiscMinDiameter, DiscMaxDiameter);
+    QImage Image(128, 128, QImage::Format_ARGB32_Premultiplied);
+    const quint32 Fill = FloorBackground.rgba();
+    Image.fill(Fill);
+    struct TDot
+    {
+        int X, Y, D, Index;
+    };
+    TDot Dots[TLumitraEngine::MaxDots];
+    int Count = 0;
+    TCanvas Canvas;
+    Canvas.SetDiscObserver([&](int X1, int Y1, int X2, int, TColor, int Index) {
+        if (Count < TLumitraEngine::MaxDots)
+            Dots[Count++] = {X1, Y1, X2 - X1, Index};
+    });
+    uchar *const Bits = Image.bits();
+    const qsizetype Stride = Image.bytesPerLine();
+    QRect Shown;
+    long long Frame = 0;
+    const double Start = 45000.0 + (12 * 3600 + 34 * 60 + 56) / 86400.0;
+    for (auto _ : State) {
+        ++Frame;
+        const double Time = Start + double(Frame * 38) / 86400000.0;
+        int Left = 0, Top = 0, Right = 128, Bottom = 128;
+        if (!Engine.NextDotBounds(Time, 128, 128, Left, Top, Right, Bottom)) {
+            Left = Top = 0;
+            Right = Bottom = 128;
+        }
+        const QRect Area = (QRect(QPoint(Left - 1, Top - 1), QPoint(Right, Bottom)) | Shown) & Image.rect();
+        for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+            std::fill_n(reinterpret_cast<quint32 *>(Bits + Y * Stride) + Area.left(), Area.width(), Fill);
+        Count = 0;
+        Engine.Frame(Time, Canvas, 128, 128);
+        Shown = QRect();
+        for (int I = 0; I < Count; ++I) {
+            const TDot &Dot = Dots[I];
+            const TDiscSet::TCell Cell = Set->Cell(Dot.D, Dot.Index);
+            if (!Cell.Bits)
+                continue;
+            const QRect Target = QRect(Dot.X, Dot.Y, Dot.D, Dot.D) & Image.rect();
+            Shown |= Target;
+            for (int Y = Target.top(); Y <= Target.bottom(); ++Y) {
+                const quint32 *Src = reinterpret_cast<const quint32 *>(Cell.Bits + (Y - Dot.Y) * Cell.Stride)
+                                     + Cell.Rect.left() + (Target.left() - Dot.X);
+                quint32 *Dst = reinterpret_cast<quint32 *>(Bits + Y * Stride) + Target.left();
+                for (int X = 0; X < Target.width(); ++X) {
+                    const quint32 S = Src[X];
+                    if (S == 0)
+                        continue;
+                    const quint32 A = 255u - (S >> 24);
+                    if (A == 0) {
+                        Dst[X] = S;
+                        continue;
+                    }
+                    const quint32 D = Dst[X];
+                    quint32 Rb = (D & 0xff00ffu) * A, Ag = ((D >> 8) & 0xff00ffu) * A;
+                    Rb = ((Rb + ((Rb >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+                    Ag = (Ag + ((Ag >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+                    Dst[X] = S + (Rb | Ag);
+                }
+            }
+        }
+        Shown.adjust(-1, -1, 1, 1);
+        benchmark::DoNotOptimize(Bits);
+    }
+}
+
 // Collects the time per iteration of each benchmark (the median when runs
 // are repeated) while printing as usual.
 class TRatioReporter : public benchmark::ConsoleReporter
@@ -311,6 +449,14 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMicrosecond);
     }
 
+    for (const TLayout &L : Layouts) {
+        benchmark::RegisterBenchmark((std::string("PaintPath/") + L.Name).c_str(), PaintPath, L)
+            ->UseManualTime()
+            ->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark((std::string("RawFloor/") + L.Name).c_str(), RawFloor, L)
+            ->Unit(benchmark::kNanosecond);
+    }
+
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -348,6 +494,14 @@ int main(int argc, char **argv)
         if (Reporter.Ns.count(One) && Reporter.Ns.count(Two))
             std::printf("  %-36s %8.1f us  / clock per ratio %8.1f us  = %.2f (target about 1.0)\n", One.c_str(),
                         Reporter.Ns[One], Reporter.Ns[Two], Reporter.Ns[One] / Reporter.Ns[Two]);
+    }
+    std::printf("\nThe clock's paint path on screen against the raw floor of the same frames (target at most "
+                "1.1):\n");
+    for (const TLayout &L : Layouts) {
+        const std::string Path = std::string("PaintPath/") + L.Name, Raw = std::string("RawFloor/") + L.Name;
+        if (Reporter.Ns.count(Path) && Reporter.Ns.count(Raw))
+            std::printf("  %-22s %8.0f ns  / raw %8.0f ns  = %.2f\n", Path.c_str(), Reporter.Ns[Path], Reporter.Ns[Raw],
+                        Reporter.Ns[Path] / Reporter.Ns[Raw]);
     }
     benchmark::Shutdown();
     return 0;

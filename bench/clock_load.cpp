@@ -1,6 +1,8 @@
 // lumitra-clock-load: N Lumitra clocks in one window side by side with N
-// empty widgets repainted by a timer (the floor of Qt's own repaint path) and
-// N QLCDNumbers showing the time, all at the same rate, then N clocks that
+// empty widgets repainted by a timer (the floor of Qt's own repaint path), N
+// empty widgets each repainted from a thread of its own (that floor with one
+// worker per widget, as a clock has) and N QLCDNumbers showing the time, all
+// at the same rate, then N clocks that
 // stand still and N QLCDNumbers repainted only when their seconds change
 // (what a clock that only tells the time costs); per widget: frame
 // rate, processor time, window repaints, context switches, the X server's
@@ -25,6 +27,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -41,8 +47,9 @@ const char Usage[] =
     "                          [--only-clocks] [--here]\n"
     "\n"
     "Runs, one after the other in one window each, N Lumitra clocks, N empty widgets\n"
-    "repainted by one QTimer, and N QLCDNumbers showing the time (one QTimer), all\n"
-    "128 x 128 at the same rate, for N = 1, 10 and 100 by default; then N clocks with\n"
+    "repainted by one QTimer, N empty widgets each repainted from a thread of its own\n"
+    "(threaded), and N QLCDNumbers showing the time (one QTimer), all 128 x 128 at the\n"
+    "same rate, for N = 1, 10 and 100 by default; then N clocks with\n"
     "every spin rate 0 (still) and N QLCDNumbers that repaint only when the seconds\n"
     "shown change (lcd-seconds), with the still clocks' processor time against the\n"
     "spinning ones'. Runs once on the\n"
@@ -59,7 +66,7 @@ const char Usage[] =
     "while shown but inactive, active, and active in a hidden window.\n"
     "\n"
     "Options:\n"
-    "  --clocks LIST  widget counts to run, comma-separated (1..400)\n"
+    "  --clocks LIST  widget counts to run, comma-separated (1..2000)\n"
     "  --seconds S    length of each measured phase in seconds (1..600)\n"
     "  --fps F        FramesPerSecond of every clock and rate of the timers (default 26;\n"
     "                 above 1000 frames come back to back)\n"
@@ -218,13 +225,64 @@ void Run(double Seconds_)
     Loop.exec();
 }
 
-enum TKind { kLumitra, kEmpty, kLcd, kStill, kLcdSeconds };
+enum TKind { kLumitra, kEmpty, kThreaded, kLcd, kStill, kLcdSeconds };
 
 // An empty widget: it paints nothing of its own (the window colour Qt fills).
 class TEmpty : public QWidget
 {
 public:
     TEmpty() { setAutoFillBackground(true); }
+};
+
+// An empty widget repainted from a thread of its own on the frame grid, as a
+// clock's worker asks: at most one request pending, taken on the GUI thread.
+// What one worker per widget costs with nothing drawn.
+class TThreadedEmpty : public TEmpty
+{
+public:
+    explicit TThreadedEmpty(int Period) : FPeriod(std::max(Period, 1)) {}
+    ~TThreadedEmpty() override { Stop(); }
+
+    void Start()
+    {
+        FThread = std::thread([this] {
+            using TClock = std::chrono::steady_clock;
+            const auto Period = std::chrono::milliseconds(FPeriod);
+            while (!FStop.load()) {
+                const auto Since = TClock::now().time_since_epoch();
+                std::unique_lock<std::mutex> Lock(FMutex);
+                if (FWake.wait_until(Lock, TClock::time_point(Since / Period * Period + Period),
+                                     [this] { return FStop.load(); }))
+                    break;
+                Lock.unlock();
+                if (!FPending.exchange(true))
+                    QMetaObject::invokeMethod(
+                        this, [this] {
+                            FPending = false;
+                            update();
+                        },
+                        Qt::QueuedConnection);
+            }
+        });
+    }
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> Lock(FMutex);
+            FStop = true;
+        }
+        FWake.notify_all();
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+private:
+    int FPeriod;
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FPending{false};
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::thread FThread;
 };
 
 struct TOptions
@@ -249,6 +307,8 @@ QWidget *MakeWidget(TKind Kind, const TOptions &O)
         W = C;
     } else if (Kind == kEmpty) {
         W = new TEmpty;
+    } else if (Kind == kThreaded) {
+        W = new TThreadedEmpty(1000 / O.Fps);
     } else {
         auto *L = new QLCDNumber(8);
         L->setSegmentStyle(QLCDNumber::Flat);
@@ -301,7 +361,7 @@ double SpinningCpu = 0;
 
 void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
 {
-    static const char *const Names[] = {"Lumitra", "empty widget", "QLCDNumber", "still", "lcd-seconds"};
+    static const char *const Names[] = {"Lumitra", "empty widget", "threaded", "QLCDNumber", "still", "lcd-seconds"};
     const bool Clock = Kind == kLumitra || Kind == kStill;
     // The clock's own rule: 1000 div the rate, in milliseconds (0 above
     // 1000: frames back to back).
@@ -370,6 +430,9 @@ void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
             Phase("inactive", false);
             for (TLumitra *C : Clocks)
                 C->SetActive(true);
+        } else if (Kind == kThreaded) {
+            for (QWidget *W : Widgets)
+                static_cast<TThreadedEmpty *>(W)->Start();
         } else {
             Timer.start(std::max(Period, 1));
         }
@@ -437,8 +500,8 @@ int main(int argc, char **argv)
             while (Pos <= List.size()) {
                 const size_t Comma = std::min(List.find(',', Pos), List.size());
                 int N = 0;
-                if (!LumitraCommandLine::ParseNumber(List.substr(Pos, Comma - Pos).c_str(), 1, 400, N))
-                    return Fail("--clocks wants numbers from 1 to 400, got '" + List + "'");
+                if (!LumitraCommandLine::ParseNumber(List.substr(Pos, Comma - Pos).c_str(), 1, 2000, N))
+                    return Fail("--clocks wants numbers from 1 to 2000, got '" + List + "'");
                 O.Counts.push_back(N);
                 Pos = Comma + 1;
             }
@@ -480,7 +543,7 @@ int main(int argc, char **argv)
     WarmUp(O);
     for (int N : O.Counts) {
         std::printf("%d widget%s of each kind\n", N, N == 1 ? "" : "s");
-        for (TKind Kind : {kLumitra, kEmpty, kLcd, kStill, kLcdSeconds})
+        for (TKind Kind : {kLumitra, kEmpty, kThreaded, kLcd, kStill, kLcdSeconds})
             if (Kind == kLumitra || Kind == kStill || !O.OnlyClocks)
                 Measure(Kind, N, O, XStat);
     }
