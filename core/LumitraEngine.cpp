@@ -365,6 +365,7 @@ void TLumitraEngine::Frame(TDateTime Time, TCanvas &Canvas, int Width, int Heigh
 
 void TLumitraEngine::FillDotLines()
 {
+    ++FModelStamp;
     bool Pm = false;
     if (FClockHourStyle == hs12HourTime) {
         if (FHour == 12)
@@ -449,10 +450,19 @@ void TLumitraEngine::CalculateClockTimeDots(TDateTime Time)
         ++FPictureRevision;
 
     TurnAngles(FAngleX, FAngleY, FAngleZ);
-    int K[9];
-    Rotation(FAngleX, FAngleY, FAngleZ, K);
-    for (int I = 0; I < FDotCount; ++I)
-        ViewOf(K, I, FViewX[I], FViewY[I], FViewZ[I]);
+    const int Count = std::clamp(FDotCount, 0, MaxDots);
+    FViewFromNext = FNext.Valid && FNext.Model == FModelStamp && FNext.AngleX == FAngleX
+                    && FNext.AngleY == FAngleY && FNext.AngleZ == FAngleZ && FNext.ClockDistance == FClockDistance;
+    if (FViewFromNext) {
+        std::copy_n(FNext.ViewX, Count, FViewX);
+        std::copy_n(FNext.ViewY, Count, FViewY);
+        std::copy_n(FNext.ViewZ, Count, FViewZ);
+    } else {
+        int K[9];
+        Rotation(FAngleX, FAngleY, FAngleZ, K);
+        for (int I = 0; I < FDotCount; ++I)
+            ViewOf(K, I, FViewX[I], FViewY[I], FViewZ[I]);
+    }
 
     SortDrawOrder();
 }
@@ -575,13 +585,25 @@ bool TLumitraEngine::DotSquare(int X, int Y, int Z, const TProjection &P, int &L
 void TLumitraEngine::DrawClockDots(TCanvas &C, int Width, int Height)
 {
     const TProjection P = ProjectionFor(Width, Height);
+    // The squares NextDotBounds worked out serve when the views came from
+    // it and the area projects alike.
+    const bool Known = std::exchange(FViewFromNext, false) && FNext.Width == Width && FNext.Height == Height
+                       && FNext.P.Cx == P.Cx && FNext.P.Cy == P.Cy && FNext.P.Scale == P.Scale
+                       && FNext.DotScale == FDotScale;
     FDrawn = TBounds();
     for (int I = 0; I < FDotCount; ++I) {
         const int K = FDrawOrder[I];
         const int Z = FViewZ[K];
         int Left, Top, D;
-        if (!DotSquare(FViewX[K], FViewY[K], Z, P, Left, Top, D))
+        if (Known) {
+            D = FNext.Side[K];
+            if (D == 0)
+                continue;
+            Left = FNext.Left[K];
+            Top = FNext.Top[K];
+        } else if (!DotSquare(FViewX[K], FViewY[K], Z, P, Left, Top, D)) {
             continue;
+        }
         const int Index = std::clamp(I32::Div(I32::Sub(Z, FShadeNear), FShadeStep), 0, RampSize - 1);
         C.Brush().SetColor(FShadeColors[Index]);
         C.Pen().SetColor(C.Brush().Color());
@@ -614,12 +636,31 @@ bool TLumitraEngine::NextDotBounds(TDateTime Time, int Width, int Height, int &L
     int K[9];
     Rotation(AngleX, AngleY, AngleZ, K);
     const TProjection P = ProjectionFor(Width, Height);
+    // Kept for the frame, which then projects nothing again.
+    TNextFrame &N = FNext;
+    N.Valid = true;
+    N.AngleX = AngleX;
+    N.AngleY = AngleY;
+    N.AngleZ = AngleZ;
+    N.Model = FModelStamp;
+    N.ClockDistance = FClockDistance;
+    N.DotScale = FDotScale;
+    N.Width = Width;
+    N.Height = Height;
+    N.P = P;
     TBounds Next;
-    for (int I = 0; I < FDotCount; ++I) {
-        int X, Y, Z, L, T, D;
-        ViewOf(K, I, X, Y, Z);
-        if (DotSquare(X, Y, Z, P, L, T, D))
+    const int Count = std::clamp(FDotCount, 0, MaxDots);
+    for (int I = 0; I < Count; ++I) {
+        int L, T, D;
+        ViewOf(K, I, N.ViewX[I], N.ViewY[I], N.ViewZ[I]);
+        if (DotSquare(N.ViewX[I], N.ViewY[I], N.ViewZ[I], P, L, T, D)) {
             Next.Add(L, T, I32::Add(L, D), I32::Add(T, D));
+            N.Left[I] = L;
+            N.Top[I] = T;
+            N.Side[I] = D;
+        } else {
+            N.Side[I] = 0;
+        }
     }
     if (Next.Empty())
         return false;

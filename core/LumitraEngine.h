@@ -226,6 +226,13 @@ private:
     // The unscaled square of such a dot in 1/16 pixels around (0, 0).
     void FineSquare(int X, int Y, int Z, long long &Left, long long &Top, long long &Side) const;
     void BuildGlyphs();
+    // Drops what NextDotBounds kept, for a caller that changes the model or
+    // the view by hand.
+    void ForgetNextFrame()
+    {
+        FNext.Valid = false;
+        FViewFromNext = false;
+    }
 
     int FDotCount = 0;
     TDateTime FTime = 0.0;
@@ -285,6 +292,35 @@ private:
     };
     // The dots of the last frame drawn.
     TBounds FDrawn;
+
+    // The next frame as NextDotBounds projected it: a frame that comes with
+    // the same angles, model and area takes its views and squares from here
+    // instead of projecting every dot a second time.
+    struct TNextFrame
+    {
+        bool Valid = false;
+        int AngleX = 0;
+        int AngleY = 0;
+        int AngleZ = 0;
+        unsigned Model = 0;
+        int ClockDistance = 0;
+        int DotScale = 0;
+        int Width = 0;
+        int Height = 0;
+        TProjection P;
+        int ViewX[MaxDots] = {};
+        int ViewY[MaxDots] = {};
+        int ViewZ[MaxDots] = {};
+        // Side 0: the dot is not drawn.
+        int Left[MaxDots] = {};
+        int Top[MaxDots] = {};
+        int Side[MaxDots] = {};
+    };
+    mutable TNextFrame FNext;
+    // Counts the builds of the model, for FNext.
+    unsigned FModelStamp = 0;
+    // The frame in progress took its views from FNext.
+    bool FViewFromNext = false;
 
     // The time the dot model was last built from, and whether a setter has
     // changed its layout since; a frame rebuilds the model when either says

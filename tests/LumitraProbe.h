@@ -14,7 +14,9 @@ public:
     explicit TLumitraProbe(TLumitra &C) : L(C), E(C.d->Face.Engine()) {}
 
     TLumitraEngine &Engine() { return E; }
-    int &DotCount() { return E.FDotCount; }
+    // An accessor through which a test may change the model or the view
+    // drops the frame the engine projected ahead.
+    int &DotCount() { E.ForgetNextFrame(); return E.FDotCount; }
     // The time the clock last sampled (at construction: then).
     double Time() const { return L.d->Face.LastSample(); }
     // Screen-reader announcements due so far, and the minute of the last
@@ -25,30 +27,30 @@ public:
     int &DotSpacing() { return E.FDotSpacing; }
     int &ShadeStep() { return E.FShadeStep; }
     int &ShadeNear() { return E.FShadeNear; }
-    int &DotScale() { return E.FDotScale; }
-    int *DotX() { return E.FDotX; }
-    int *DotY() { return E.FDotY; }
-    int *DotZ() { return E.FDotZ; }
+    int &DotScale() { E.ForgetNextFrame(); return E.FDotScale; }
+    int *DotX() { E.ForgetNextFrame(); return E.FDotX; }
+    int *DotY() { E.ForgetNextFrame(); return E.FDotY; }
+    int *DotZ() { E.ForgetNextFrame(); return E.FDotZ; }
     int *DrawOrder() { return E.FDrawOrder; }
-    int *ViewX() { return E.FViewX; }
-    int *ViewY() { return E.FViewY; }
-    int *ViewZ() { return E.FViewZ; }
+    int *ViewX() { E.ForgetNextFrame(); return E.FViewX; }
+    int *ViewY() { E.ForgetNextFrame(); return E.FViewY; }
+    int *ViewZ() { E.ForgetNextFrame(); return E.FViewZ; }
     int &Hour() { return E.FHour; }
     int &Minute() { return E.FMinute; }
     int &Second() { return E.FSecond; }
-    int &AngleX() { return E.FAngleX; }
-    int &AngleY() { return E.FAngleY; }
-    int &AngleZ() { return E.FAngleZ; }
+    int &AngleX() { E.ForgetNextFrame(); return E.FAngleX; }
+    int &AngleY() { E.ForgetNextFrame(); return E.FAngleY; }
+    int &AngleZ() { E.ForgetNextFrame(); return E.FAngleZ; }
     int &StepX() { return E.FStepX; }
     int &StepY() { return E.FStepY; }
     int &StepZ() { return E.FStepZ; }
     int &ColumnCount() { return E.FColumnCount; }
     LumitraHost::TColor *ShadeColors() { return E.FShadeColors; }
     int (*Glyphs())[TLumitraEngine::GlyphSize] { return E.FGlyphs; }
-    int *SinTable() { return E.FSinTable; }
+    int *SinTable() { E.ForgetNextFrame(); return E.FSinTable; }
     int &PixelAngle() { return E.FPixelAngle; }
     int &ClockRadius() { return E.FClockRadius; }
-    int &ClockDistance() { return E.FClockDistance; }
+    int &ClockDistance() { E.ForgetNextFrame(); return E.FClockDistance; }
     bool &ModelStale() { return E.FModelStale; }
 
     TLumitra::TClockThread *Thread() { return L.d->FThread.get(); }

@@ -5,8 +5,11 @@
 
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 using LumitraHost::MakeTColor;
@@ -478,3 +481,62 @@ TEST(DotPixels, FramePaintsEveryDot)
 }
 
 } // namespace
+
+// The repaint of each frame is worked out before the frame (the next dots'
+// bounds), and the frame takes the dots projected then. Whatever changes in
+// between, the frame draws exactly the dots of an engine that never looked
+// ahead, and the bounds foretold are those drawn when nothing changed.
+TEST(NextFrame, ProjectedAheadDrawsTheSameDots)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TLumitraEngine &)> Change;
+        int Width = 128, Height = 128;
+    };
+    const TCase Cases[] = {
+        {"nothing", [](TLumitraEngine &) {}},
+        {"area", [](TLumitraEngine &) {}, 160, 96},
+        {"spin", [](TLumitraEngine &E) { E.SetRotY(-7.5); }},
+        {"start angle", [](TLumitraEngine &E) { E.SetIRotX(40); }},
+        {"distance", [](TLumitraEngine &E) { E.SetClockDistance(9000); }},
+        {"dot spacing", [](TLumitraEngine &E) { E.SetPixDistance(30); }},
+        {"fitted", [](TLumitraEngine &E) { E.SetFitToSize(true); }},
+        {"style", [](TLumitraEngine &E) { E.SetClockStyle(TLumitraEngine::csTwistedClock); }},
+    };
+    using TDots = std::vector<std::array<int, 5>>;
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TLumitraEngine Ahead(MakeTColor(0x102030)), Plain(MakeTColor(0x102030));
+        LumitraHost::TCanvas AheadCanvas, PlainCanvas;
+        TDots AheadDots, PlainDots;
+        AheadCanvas.SetEllipseObserver([&](int X1, int Y1, int X2, int Y2, TColor Color) {
+            AheadDots.push_back({X1, Y1, X2, Y2, int(Color)});
+        });
+        PlainCanvas.SetEllipseObserver([&](int X1, int Y1, int X2, int Y2, TColor Color) {
+            PlainDots.push_back({X1, Y1, X2, Y2, int(Color)});
+        });
+        // Across a new second: frames 38 ms apart from 12:34:58.9.
+        for (int Frame = 0; Frame < 12; ++Frame) {
+            const LumitraHost::TDateTime Time = TimeOfDay(12, 34, 58, 900) + Frame * 38.0 / LumitraHost::MSecsPerDay;
+            int L = 0, T = 0, R = 0, B = 0;
+            const bool Foretold = Ahead.NextDotBounds(Time, 128, 128, L, T, R, B);
+            const bool Changed = Frame == 6;
+            if (Changed) {
+                C.Change(Ahead);
+                C.Change(Plain);
+            }
+            const int W = Changed ? C.Width : 128, H = Changed ? C.Height : 128;
+            AheadDots.clear();
+            PlainDots.clear();
+            Ahead.Frame(Time, AheadCanvas, W, H);
+            Plain.Frame(Time, PlainCanvas, W, H);
+            ASSERT_EQ(AheadDots, PlainDots) << "frame " << Frame;
+            ASSERT_FALSE(PlainDots.empty());
+            int DL = 0, DT = 0, DR = 0, DB = 0;
+            ASSERT_TRUE(Ahead.DrawnDotBounds(DL, DT, DR, DB));
+            if (Foretold && !Changed)
+                EXPECT_EQ(std::make_tuple(L, T, R, B), std::make_tuple(DL, DT, DR, DB)) << "frame " << Frame;
+        }
+    }
+}
