@@ -285,7 +285,7 @@ void PaintPath(benchmark::State &State, TLayout L)
         P->RepaintRequestedFrame();
         const qint64 Schedule = Timer.nsecsElapsed();
         Clock->PaintNs = 0;
-        QCoreApplication::sendPostedEvents(&Window, QEvent::UpdateRequest);
+        QCoreApplication::sendPostedEvents();
         Paints += Clock->PaintNs > 0;
         State.SetIterationTime(double(Schedule + Clock->PaintNs) * 1e-9);
     }
