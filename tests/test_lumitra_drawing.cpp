@@ -535,8 +535,9 @@ TEST(NextFrame, ProjectedAheadDrawsTheSameDots)
             ASSERT_FALSE(PlainDots.empty());
             int DL = 0, DT = 0, DR = 0, DB = 0;
             ASSERT_TRUE(Ahead.DrawnDotBounds(DL, DT, DR, DB));
-            if (Foretold && !Changed)
+            if (Foretold && !Changed) {
                 EXPECT_EQ(std::make_tuple(L, T, R, B), std::make_tuple(DL, DT, DR, DB)) << "frame " << Frame;
+            }
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <chrono>
 #include <memory>
@@ -587,6 +588,108 @@ TEST(PartialRepaint, WholeControlWithAPictureOrATranslucentBackground)
     Clock.SetColorValue(QColor(0, 0, 0));
     Clock.SetClockDistance(3000);
     EXPECT_EQ(Clock.Area(), Clock.rect());
+}
+
+// Running clocks of one window are updated together, in the window's
+// reading order, each row of clocks (the same top and height in the window)
+// over the rows of pixels any of them needs, so that Qt merges their areas
+// cheaply. In every repaint of the window the clocks of a row repaint the
+// same rows, and every clock still shows exactly its own last frame.
+TEST(PartialRepaint, BatchedRowsShareTheirRowsAndKeepEveryFrame)
+{
+    QWidget Window;
+    Window.resize(400, 340);
+    struct TPlaced
+    {
+        QRect Geometry;
+        int Row;
+    };
+    // Two rows of four, then a clock beside a taller one: rows of their own.
+    std::vector<TPlaced> Places;
+    for (int I = 0; I < 8; ++I)
+        Places.push_back({QRect(I % 4 * 100, I / 4 * 100, 100, 100), I / 4});
+    Places.push_back({QRect(0, 200, 100, 100), 2});
+    Places.push_back({QRect(100, 200, 100, 140), 3});
+
+    struct TWatch : QObject
+    {
+        std::vector<TLumitra *> Clocks;
+        std::vector<int> Paints;
+        QWidget *Window = nullptr;
+        int Pass = 0;
+        // Per pass of the window, the rows each clock repainted.
+        std::vector<std::vector<std::pair<int, QRect>>> Passes{1};
+        bool eventFilter(QObject *Watched, QEvent *Event) override
+        {
+            if (Watched == Window && Event->type() == QEvent::UpdateRequest)
+                Passes.emplace_back();
+            if (Event->type() != QEvent::Paint)
+                return false;
+            for (std::size_t I = 0; I < Clocks.size(); ++I)
+                if (Watched == Clocks[I]) {
+                    ++Paints[I];
+                    const QRect R = static_cast<QPaintEvent *>(Event)->rect();
+                    Passes.back().push_back({int(I), R.translated(Clocks[I]->pos())});
+                }
+            return false;
+        }
+    } Watch;
+    Watch.Window = &Window;
+    Window.installEventFilter(&Watch);
+    const auto Setup = [](TLumitra &Clock, std::size_t I) {
+        Clock.SetColorValue(QColor(0, 0, 40));
+        Clock.SetIRotX(int(I) * 37);
+        Clock.SetIRotZ(int(I) * 23);
+        Clock.SetRotY(2.5 + double(I));
+    };
+    for (std::size_t I = 0; I < Places.size(); ++I) {
+        auto *Clock = new TTestClock(&Window);
+        Clock->setGeometry(Places[I].Geometry);
+        Setup(*Clock, I);
+        Clock->installEventFilter(&Watch);
+        Watch.Clocks.push_back(Clock);
+        Watch.Paints.push_back(0);
+    }
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    for (TLumitra *Clock : Watch.Clocks)
+        Clock->SetActive(true);
+    const auto AllPainted = [&](int N) {
+        return std::all_of(Watch.Paints.begin(), Watch.Paints.end(), [N](int P) { return P >= N; });
+    };
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!AllPainted(12) && std::chrono::steady_clock::now() < Deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(AllPainted(12));
+    for (TLumitra *Clock : Watch.Clocks)
+        Clock->SetActive(false);
+    // Repaints already asked for land.
+    const auto Settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < Settle)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    int Shared = 0;
+    for (const auto &Pass : Watch.Passes)
+        for (const auto &[I, R] : Pass)
+            for (const auto &[J, S] : Pass)
+                if (I < J && Places[std::size_t(I)].Row == Places[std::size_t(J)].Row) {
+                    EXPECT_EQ(std::make_pair(R.top(), R.bottom()), std::make_pair(S.top(), S.bottom()))
+                        << "clocks " << I << " and " << J;
+                    ++Shared;
+                }
+    EXPECT_GT(Shared, 0);
+
+    const QImage Shown = Screen(Window);
+    for (std::size_t I = 0; I < Places.size(); ++I) {
+        TTestClock Twin;
+        Twin.resize(Places[I].Geometry.size());
+        Setup(Twin, I);
+        QImage Expected;
+        for (int F = 0; F < Watch.Paints[I]; ++F)
+            Expected = Render(Twin, 1.0);
+        EXPECT_EQ(Expected.convertToFormat(QImage::Format_RGB32), Shown.copy(Places[I].Geometry))
+            << "clock " << I << " after " << Watch.Paints[I] << " frames";
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 using namespace LumitraHost;
@@ -175,6 +176,20 @@ QRect TLumitraPrivate::EveryDotArea() const
 // while its time source ran.
 bool TLumitraPrivate::RepaintRequestedFrame()
 {
+    QRect Area;
+    if (!TakeRequestedFrame(Area))
+        return false;
+    if (!Area.isEmpty())
+        q->update(Area);
+    return true;
+}
+
+// The frame a worker asked for: its time sampled and scheduled, and in Area
+// the part of the clock to update (empty when the clock rests); false when
+// the clock went while its time source ran.
+bool TLumitraPrivate::TakeRequestedFrame(QRect &Area)
+{
+    Area = QRect();
     bool Gone = false;
     const TLumitra::TDateTime Time = Face.Sample(&Gone);
     if (Gone)
@@ -189,7 +204,7 @@ bool TLumitraPrivate::RepaintRequestedFrame()
                                + std::chrono::milliseconds(1000 - MilliSecondOfTheDay(Time) % 1000));
         return true;
     }
-    q->update(ScheduleFrame(Time));
+    Area = ScheduleFrame(Time);
     return true;
 }
 
@@ -211,11 +226,19 @@ void TLumitraPrivate::SpinChanged()
 // is late or one that has just stopped), and the clocks are updated
 // together, so that Qt merges them into one repaint of the window.
 //
-// Updating a clock calls its time source, which may do anything: destroy
-// clocks and windows, make clocks of new periods, run an event loop in
-// which this batch is flushed again. So the clocks being updated are moved
-// to one taking list (TTakingList), a clock that goes is blanked out of it,
-// and no group is held across a call.
+// Qt merges the areas of the clocks of a window into one region, and one
+// rectangle at a time goes fast only where it extends the region's last
+// band. So the clocks are updated in the window's reading order, and the
+// clocks of one row (the same top and height in the window) update the same
+// rows of pixels, those that any of them needs: the region of a grid of
+// clocks then grows in constant time per clock instead of in time linear in
+// the clocks before it.
+//
+// Taking a frame calls the clock's time source, which may do anything:
+// destroy clocks and windows, make clocks of new periods, run an event loop
+// in which this batch is flushed again. So the clocks being taken are moved
+// to one taking list (TTakingList), a clock that goes is blanked out of it
+// and of the updates waiting, and no group is held across a call.
 class TRepaintBatch : public QObject
 {
 public:
@@ -236,6 +259,7 @@ public:
         G.Waiting.reserve(std::size_t(G.Members));
         ++FMembers;
         FTaking.Reserve(FMembers);
+        FUpdates.reserve(FMembers);
     }
     void Leave(int Period)
     {
@@ -263,6 +287,9 @@ public:
         for (TGroup &G : FGroups)
             std::erase(G.Waiting, Clock);
         FTaking.Blank(Clock);
+        for (TUpdate &U : FUpdates)
+            if (U.Clock == Clock)
+                U.Clock = nullptr;
     }
 
 private:
@@ -271,6 +298,15 @@ private:
         int Period;
         int Members = 0;
         std::vector<TLumitraPrivate *> Waiting;
+    };
+    // A clock's area to update, and where the clock lies in its window.
+    struct TUpdate
+    {
+        TLumitraPrivate *Clock;
+        QRect Area;
+        const QWidget *Window;
+        QPoint At;
+        int Height;
     };
 
     explicit TRepaintBatch(QObject *Parent) : QObject(Parent)
@@ -307,16 +343,58 @@ private:
     }
     void Take()
     {
-        FTaking.Take([](TLumitraPrivate *Clock) {
+        // A pass run by a time source meanwhile handles only its own.
+        const std::size_t Start = FUpdates.size();
+        FTaking.Take([this](TLumitraPrivate *Clock) {
             Clock->FBatched = false;
-            Clock->RepaintRequestedFrame();
+            QRect Area;
+            if (Clock->TakeRequestedFrame(Area) && !Area.isEmpty())
+                FUpdates.push_back({Clock, Area, nullptr, QPoint(), 0});
         });
+        Update(Start);
+        FUpdates.resize(Start);
+    }
+
+    // Updates the areas from Start on, in reading order, a row of clocks
+    // over the same rows of pixels. Nothing here calls out.
+    void Update(std::size_t Start)
+    {
+        const auto First = FUpdates.begin() + std::ptrdiff_t(Start);
+        for (auto U = First; U != FUpdates.end(); ++U) {
+            if (!U->Clock)
+                continue;
+            const QWidget *Clock = U->Clock->q;
+            U->Window = Clock->window();
+            U->At = Clock->mapTo(U->Window, QPoint(0, 0));
+            U->Height = Clock->height();
+        }
+        const auto Key = [](const TUpdate &U) {
+            return std::make_tuple(U.Clock != nullptr, quintptr(U.Window), U.At.y(), U.Height, U.At.x());
+        };
+        std::sort(First, FUpdates.end(), [&](const TUpdate &A, const TUpdate &B) { return Key(A) < Key(B); });
+        for (auto Row = First; Row != FUpdates.end();) {
+            auto End = Row;
+            int Top = Row->Area.top(), Bottom = Row->Area.bottom();
+            while (End != FUpdates.end() && End->Clock && End->Window == Row->Window && End->At.y() == Row->At.y()
+                   && End->Height == Row->Height) {
+                Top = std::min(Top, End->Area.top());
+                Bottom = std::max(Bottom, End->Area.bottom());
+                ++End;
+            }
+            if (End == Row) {
+                ++Row;
+                continue;
+            }
+            for (; Row != End; ++Row)
+                Row->Clock->q->update(QRect(QPoint(Row->Area.left(), Top), QPoint(Row->Area.right(), Bottom)));
+        }
     }
 
     QTimer FTimer;
     std::vector<TGroup> FGroups;
     std::size_t FMembers = 0;
     TTakingList<TLumitraPrivate> FTaking;
+    std::vector<TUpdate> FUpdates;
 };
 
 void TLumitraPrivate::ScheduleRequestedRepaint()

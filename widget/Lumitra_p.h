@@ -42,6 +42,7 @@ public:
     QRect ScheduleFrame(TLumitra::TDateTime Time);
     QRect EveryDotArea() const;
     bool RepaintRequestedFrame();
+    bool TakeRequestedFrame(QRect &Area);
     void SpinChanged();
     void ScheduleRequestedRepaint();
     void UpdateRepaintBatch();
