@@ -60,6 +60,7 @@ const char Usage[] =
     "  cpu        processor time of the whole process divided by N, ms per second\n"
     "  repaints   repaints of the top-level window per second (all widgets)\n"
     "  csw        context switches of the process per second (all threads)\n"
+    "  gui wakes  times per second the GUI thread slept and was woken\n"
     "  X cpu      processor time of the X server, ms per second (X11 only)\n"
     "  rss, heap  growth of resident memory and of the heap in use, KB per widget\n"
     "For the clocks also the workers' processor time and context switches per clock,\n"
@@ -198,10 +199,21 @@ protected:
     }
 };
 
+// Voluntary context switches of the GUI thread: how often it went to sleep
+// waiting for something, so about how often it was woken.
+long GuiWakes()
+{
+    long N = 0;
+    for (const QByteArray &Line : ReadAll(QStringLiteral("/proc/self/task/%1/status").arg(getpid())).split('\n'))
+        if (Line.startsWith("voluntary_ctxt_switches:"))
+            N = Line.mid(Line.indexOf(':') + 1).trimmed().toLong();
+    return N;
+}
+
 struct TSample
 {
     double Wall, Process, XCpu;
-    long Switches, Paints, WindowRepaints;
+    long Switches, GuiWakes, Paints, WindowRepaints;
     TWorkers W;
 };
 
@@ -212,6 +224,7 @@ TSample Take(const TCounter &Counter, const QString &XStat)
     S.Process = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     S.XCpu = XStat.isEmpty() ? 0 : StatCpu(ReadAll(XStat));
     S.Switches = ContextSwitches();
+    S.GuiWakes = GuiWakes();
     S.Paints = Counter.Paints;
     S.WindowRepaints = Counter.WindowRepaints;
     S.W = Workers();
@@ -407,10 +420,10 @@ void Measure(TKind Kind, int N, const TOptions &O, const QString &XStat)
             if (Full && Kind == kLumitra)
                 SpinningCpu = Cpu;
             if (Full) {
-                std::printf(" fps %6.1f of %5.1f  cpu %6.2f ms/s  repaints %7.1f/s  csw %7.0f/s",
+                std::printf(" fps %6.1f of %5.1f  cpu %6.2f ms/s  repaints %7.1f/s  csw %7.0f/s  gui wakes %6.1f/s",
                             double(B.Paints - A.Paints) / Wall / N, Target, Cpu,
                             double(B.WindowRepaints - A.WindowRepaints) / Wall,
-                            double(B.Switches - A.Switches) / Wall);
+                            double(B.Switches - A.Switches) / Wall, double(B.GuiWakes - A.GuiWakes) / Wall);
                 if (!XStat.isEmpty())
                     std::printf("  X cpu %6.1f ms/s", (B.XCpu - A.XCpu) / Wall * 1000.0);
                 if (Kind == kStill && SpinningCpu > 0)
