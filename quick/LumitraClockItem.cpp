@@ -683,13 +683,15 @@ void TLumitraClockItem::SetTimeSource(TTimeSource Source)
 {
     // The source replaced goes last: dropping it may destroy this item.
     const auto Replaced = d->Face.SetTimeSource(std::move(Source));
+    // A timer waiting for the wall clock's second to end is due at the
+    // next frame instead.
     if (d->Timer.isActive())
         d->NextFrameAfter();
 }
 
 void TLumitraClockItem::SetQDateTimeSource(TQDateTimeSource Source)
 {
-    const auto Replaced = d->Face.SetTimeSource(LumitraHost::DayCountSource(std::move(Source)));
+    SetTimeSource(LumitraHost::DayCountSource(std::move(Source)));
 }
 
 void TLumitraClockItem::SetEllipseObserver(TEllipseObserver Observer)

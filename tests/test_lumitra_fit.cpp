@@ -355,7 +355,8 @@ TEST(Rest, AStillClockRepaintsOnlyForANewSecondOrProperty)
 }
 
 // On the wall clock a still clock's worker asks for nothing until the
-// second shown ends; a spin rate set meanwhile is seen at the next frame.
+// second shown ends; a time source or a spin rate set meanwhile is seen at
+// the next frame.
 TEST(Rest, OnTheWallClockTheWorkerAsksOncePerSecond)
 {
     TCountingClock Clock;
@@ -374,6 +375,17 @@ TEST(Rest, OnTheWallClockTheWorkerAsksOncePerSecond)
     EXPECT_LE(Worker.Frames() - Asked, 6u);
     EXPECT_LE(Clock.Paints - Paints, 6);
     EXPECT_GE(Clock.Paints - Paints, 1);
+
+    // A time source set early in a rested second ends the rest: the worker
+    // asks at its next wake, not when the second ends.
+    const std::uint64_t Seconds = Worker.Frames();
+    ASSERT_TRUE(WaitUntil([&] { return Worker.Frames() > Seconds; }));
+    const std::uint64_t InSecond = Worker.Rested();
+    ASSERT_TRUE(WaitUntil([&] { return Worker.Rested() >= InSecond + 2; }));
+    const std::uint64_t SourceAsked = Worker.Frames(), SourceRested = Worker.Rested();
+    Clock.SetTimeSource([] { return TimeOfDay(1, 2, 3); });
+    ASSERT_TRUE(WaitUntil([&] { return Worker.Frames() > SourceAsked; }));
+    EXPECT_LE(Worker.Rested() - SourceRested, 1u);
 
     Clock.SetRotY(-3);
     const std::uint64_t Spinning = Worker.Frames();

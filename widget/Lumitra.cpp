@@ -205,10 +205,12 @@ TLumitra::~TLumitra()
 
 void TLumitra::SetTimeSource(TTimeSource Source)
 {
-    // A clock resting on the wall clock takes the new source at the end of
-    // the second at the latest: the worker is not told. The source replaced
-    // goes last, when nothing of the clock is touched any more.
+    // The source replaced goes last, when nothing of the clock is touched
+    // any more.
     const auto Replaced = d->Face.SetTimeSource(std::move(Source));
+    // A worker resting through the wall clock's second asks again at once.
+    if (d->FThread)
+        d->FThread->StopResting();
 }
 
 void TLumitra::SetQDateTimeSource(TQDateTimeSource Source)
