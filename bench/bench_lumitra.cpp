@@ -48,8 +48,15 @@ const TLayout Layouts[] = {
     {"twisted12", TLumitra::csTwistedClock, TLumitra::hs12HourTime},
 };
 
-// A clock running at its frame rate from 12:34:56, one frame period per
-// frame, so the model is rebuilt once a second as on screen.
+// The time of frame Frame of a clock running at its frame rate from
+// 12:34:56, one period (38 ms) per frame, so that the model is rebuilt once
+// a second as on screen.
+double FrameTime(long long Frame)
+{
+    return 45000.0 + (12 * 3600 + 34 * 60 + 56) / 86400.0 + double(Frame * 38) / 86400000.0;
+}
+
+// A clock running at its frame rate from 12:34:56 (FrameTime).
 struct TRunningClock
 {
     TLumitra Clock;
@@ -62,8 +69,7 @@ struct TRunningClock
         Clock.SetColorValue(QColor(0x10, 0x18, 0x28));
         Clock.SetWidth(Side);
         Clock.SetHeight(Side);
-        const double Start = 45000.0 + (12 * 3600 + 34 * 60 + 56) / 86400.0;
-        Clock.SetTimeSource([this, Start] { return Start + double(Frame * 38) / 86400000.0; });
+        Clock.SetTimeSource([this] { return FrameTime(Frame); });
     }
 };
 
@@ -84,11 +90,10 @@ void EngineFrame(benchmark::State &State, TLayout L)
         Slot[2] = X2 ^ int(C);
         Slot[3] = Y2;
     });
-    const double Start = 45000.0 + (12 * 3600 + 34 * 60 + 56) / 86400.0;
     long long Frame = 0;
     for (auto _ : State) {
         ++Frame;
-        Engine.Frame(Start + double(Frame * 38) / 86400000.0, Canvas, 128, 128);
+        Engine.Frame(FrameTime(Frame), Canvas, 128, 128);
         benchmark::DoNotOptimize(Recorded);
     }
     State.counters["dots"] = Engine.DotCount();
@@ -272,8 +277,7 @@ void PaintPath(benchmark::State &State, TLayout L)
     Clock->SetColorValue(FloorBackground);
     Clock->setGeometry(0, 0, 128, 128);
     long long Frame = 0;
-    const double Start = 45000.0 + (12 * 3600 + 34 * 60 + 56) / 86400.0;
-    Clock->SetTimeSource([&Frame, Start] { return Start + double(Frame * 38) / 86400000.0; });
+    Clock->SetTimeSource([&Frame] { return FrameTime(Frame); });
     Window.show();
     QCoreApplication::processEvents();
     TLumitraPrivate *P = TLumitraPrivate::Of(Clock);
@@ -324,10 +328,9 @@ void RawFloor(benchmark::State &State, TLayout L)
     const qsizetype Stride = Image.bytesPerLine();
     QRect Shown;
     long long Frame = 0;
-    const double Start = 45000.0 + (12 * 3600 + 34 * 60 + 56) / 86400.0;
     for (auto _ : State) {
         ++Frame;
-        const double Time = Start + double(Frame * 38) / 86400000.0;
+        const double Time = FrameTime(Frame);
         int Left = 0, Top = 0, Right = 128, Bottom = 128;
         if (!Engine.NextDotBounds(Time, 128, 128, Left, Top, Right, Bottom)) {
             Left = Top = 0;

@@ -119,6 +119,17 @@ struct TWorkers
     long Switches = 0;
 };
 
+// Context switches of one thread from its /proc status: the voluntary ones
+// (it slept and was woken), and with Forced also those it was preempted for.
+long TaskSwitches(const QString &Status, bool Forced)
+{
+    long N = 0;
+    for (const QByteArray &Line : ReadAll(Status).split('\n'))
+        if (Line.startsWith("voluntary_ctxt_switches:") || (Forced && Line.startsWith("nonvoluntary_ctxt_switches:")))
+            N += Line.mid(Line.indexOf(':') + 1).trimmed().toLong();
+    return N;
+}
+
 TWorkers Workers()
 {
     TWorkers W;
@@ -130,9 +141,7 @@ TWorkers Workers()
         ++W.Count;
         // Nanoseconds on a processor: finer than the clock ticks of stat.
         W.Cpu += ReadAll(Base + QStringLiteral("/schedstat")).split(' ').value(0).toDouble() * 1e-9;
-        for (const QByteArray &Line : ReadAll(Base + QStringLiteral("/status")).split('\n'))
-            if (Line.startsWith("voluntary_ctxt_switches:") || Line.startsWith("nonvoluntary_ctxt_switches:"))
-                W.Switches += Line.mid(Line.indexOf(':') + 1).trimmed().toLong();
+        W.Switches += TaskSwitches(Base + QStringLiteral("/status"), true);
     }
     return W;
 }
@@ -203,11 +212,7 @@ protected:
 // waiting for something, so about how often it was woken.
 long GuiWakes()
 {
-    long N = 0;
-    for (const QByteArray &Line : ReadAll(QStringLiteral("/proc/self/task/%1/status").arg(getpid())).split('\n'))
-        if (Line.startsWith("voluntary_ctxt_switches:"))
-            N = Line.mid(Line.indexOf(':') + 1).trimmed().toLong();
-    return N;
+    return TaskSwitches(QStringLiteral("/proc/self/task/%1/status").arg(getpid()), false);
 }
 
 struct TSample
