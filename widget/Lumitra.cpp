@@ -208,7 +208,8 @@ void TLumitra::SetTimeSource(TTimeSource Source)
     // The source replaced goes last, when nothing of the clock is touched
     // any more.
     const auto Replaced = d->Face.SetTimeSource(std::move(Source));
-    // A worker resting through the wall clock's second asks again at once.
+    // A worker resting through the wall clock's second asks again at its
+    // next point of the grid.
     if (d->FThread)
         d->FThread->StopResting();
 }
