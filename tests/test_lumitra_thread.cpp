@@ -476,6 +476,55 @@ private:
     bool FComplete = false;
 };
 
+// Hands a ball to its thread and waits for it back, through WaitUntilReady
+// and a WakeReady that takes no lock while nobody waits.
+class TPingThread : public LumitraHost::TThread
+{
+public:
+    ~TPingThread() override
+    {
+        Terminate();
+        WaitFor();
+    }
+    void Serve()
+    {
+        FBall.store(true);
+        WakeReady();
+    }
+    std::atomic<int> Returned{0};
+
+protected:
+    void Execute() override
+    {
+        for (;;) {
+            WaitUntilReady([this] { return FBall.load(); });
+            if (Terminated())
+                return;
+            FBall.store(false);
+            Returned.fetch_add(1);
+        }
+    }
+
+private:
+    std::atomic<bool> FBall{false};
+};
+
+// The waiter may be just about to sleep when the ball comes: a wake-up lost
+// there would leave it asleep for good.
+TEST(TThread, WakeReadyReachesAWaiterAboutToSleep)
+{
+    TPingThread T;
+    T.Resume();
+    for (int I = 1; I <= 20000; ++I) {
+        T.Serve();
+        const auto Deadline = std::chrono::steady_clock::now() + Patience;
+        while (T.Returned.load() < I) {
+            ASSERT_LT(std::chrono::steady_clock::now(), Deadline) << "hand-over " << I << " never came back";
+            std::this_thread::yield();
+        }
+    }
+}
+
 TEST(TThread, ExecuteRunsOnlyAfterConstructionAndFirstResume)
 {
     for (int I = 0; I < 50; ++I) {

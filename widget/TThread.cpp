@@ -106,6 +106,10 @@ void TThread::WaitFor()
 
 void TThread::WakeReady()
 {
+    // Pairs with the fence in WaitUntilReady.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!FState->ReadyWaiter.load(std::memory_order_relaxed))
+        return;
     std::lock_guard<std::mutex> Lock(FState->Mutex);
     if (FState->Waiting == wkReady)
         FState->Wake.notify_all();

@@ -114,18 +114,26 @@ protected:
     void CutSleep();
     // For Execute. Blocks until Ready() holds or the thread is terminated;
     // Ready is called with the lock held and is looked at again after each
-    // WakeReady.
+    // WakeReady. It reads atomics only: the waker makes it true without the
+    // lock, then calls WakeReady.
     template <class TPred>
     void WaitUntilReady(TPred Ready)
     {
         std::unique_lock<std::mutex> Lock(FState->Mutex);
+        FState->ReadyWaiter.store(true, std::memory_order_relaxed);
+        // Pairs with the fence in WakeReady: either Ready sees the waker's
+        // change or the waker sees this waiter.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         while (!Ready() && !Terminated()) {
             FState->Waiting = wkReady;
             WaitLocked(Lock);
         }
         FState->Waiting = wkNone;
+        FState->ReadyWaiter.store(false, std::memory_order_relaxed);
     }
-    // Wakes a WaitUntilReady in progress, and nothing else.
+    // Wakes a WaitUntilReady in progress, and nothing else. Takes the lock
+    // only when a wait is in progress: called once a frame, it must not
+    // block the caller on a worker that holds the lock for a moment.
     void WakeReady();
     // What besides Resume must hold for the thread to run; checked under the
     // lock. Change what it reads only inside ChangeRunState.
@@ -163,6 +171,7 @@ private:
         TNativeThread Native;   // valid while Started && !Ended
         std::thread::id ThreadId;
         std::atomic<std::uint64_t> WakeUps{0};
+        std::atomic<bool> ReadyWaiter{false}; // inside WaitUntilReady
     };
 
     static void Run(TThread *Self, std::shared_ptr<TState> State);
