@@ -8,7 +8,9 @@
 
 #include "TThread.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +29,13 @@ public:
 };
 
 std::unique_ptr<TWakeChannel> MakeWakeChannel(std::function<void()> Take);
+
+// Sleeps while Word holds Expected, until Deadline at the latest; may also
+// return early for no reason, so the caller looks again. WakeWord wakes
+// every sleeper on Word: change Word first, then call it.
+void WaitWord(const std::atomic<std::uint32_t> &Word, std::uint32_t Expected,
+              std::chrono::steady_clock::time_point Deadline);
+void WakeWord(std::atomic<std::uint32_t> &Word);
 
 // What the levels of a thread are measured from, read on the creating
 // thread (its own nice value on Linux; unused elsewhere).

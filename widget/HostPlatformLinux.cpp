@@ -6,6 +6,7 @@
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/eventfd.h>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <vector>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -222,6 +224,26 @@ pthread_t HandleOf(const TNativeThread &Thread)
 std::unique_ptr<TWakeChannel> MakeWakeChannel(std::function<void()> Take)
 {
     return std::make_unique<TEventFdChannel>(std::move(Take));
+}
+
+// A futex on the word itself: nothing to lock around it. The steady clock is
+// CLOCK_MONOTONIC, the clock an absolute FUTEX_WAIT_BITSET timeout uses.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t)
+              && std::atomic<std::uint32_t>::is_always_lock_free);
+
+void WaitWord(const std::atomic<std::uint32_t> &Word, std::uint32_t Expected,
+              std::chrono::steady_clock::time_point Deadline)
+{
+    const std::int64_t Ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Deadline.time_since_epoch()).count();
+    if (Ns <= 0)
+        return;
+    const timespec At{time_t(Ns / 1000000000), long(Ns % 1000000000)};
+    syscall(SYS_futex, &Word, FUTEX_WAIT_BITSET_PRIVATE, Expected, &At, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void WakeWord(std::atomic<std::uint32_t> &Word)
+{
+    syscall(SYS_futex, &Word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 int PriorityBase()

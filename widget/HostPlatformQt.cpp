@@ -23,8 +23,10 @@
 #  include <unistd.h>
 #endif
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 // Qt is built without ThreadSanitizer, which cannot see the lock of Qt's
 // event queue: an event made on one thread and freed by Qt on another would
@@ -166,6 +168,41 @@ TThreadPriority LevelOf(int Reported, TThreadPriority Value, TThreadPriority Cur
 std::unique_ptr<TWakeChannel> MakeWakeChannel(std::function<void()> Take)
 {
     return std::make_unique<TQueuedChannel>(std::move(Take));
+}
+
+namespace {
+
+// Sleepers on a word wait on one of a few shared condition variables,
+// chosen by the word's address.
+struct TWordSlot
+{
+    std::mutex Mutex;
+    std::condition_variable Changed;
+};
+
+TWordSlot &SlotOf(const void *Word)
+{
+    static TWordSlot Slots[16];
+    return Slots[(reinterpret_cast<std::uintptr_t>(Word) / alignof(std::max_align_t)) % 16];
+}
+
+} // namespace
+
+void WaitWord(const std::atomic<std::uint32_t> &Word, std::uint32_t Expected,
+              std::chrono::steady_clock::time_point Deadline)
+{
+    TWordSlot &Slot = SlotOf(&Word);
+    std::unique_lock<std::mutex> Lock(Slot.Mutex);
+    if (Word.load(std::memory_order_acquire) == Expected)
+        Slot.Changed.wait_until(Lock, Deadline);
+}
+
+void WakeWord(std::atomic<std::uint32_t> &Word)
+{
+    TWordSlot &Slot = SlotOf(&Word);
+    // A sleeper that saw the old value is waiting by the time this lock is had.
+    { std::lock_guard<std::mutex> Lock(Slot.Mutex); }
+    Slot.Changed.notify_all();
 }
 
 int PriorityBase()

@@ -88,6 +88,8 @@ void TThread::Terminate()
         FState->Terminated.store(true, std::memory_order_release);
     }
     FState->Wake.notify_all();
+    FState->SleepWord.fetch_add(1, std::memory_order_release);
+    Platform::WakeWord(FState->SleepWord);
 }
 
 void TThread::WaitFor()
@@ -117,10 +119,9 @@ void TThread::WakeReady()
 
 void TThread::CutSleep()
 {
-    std::lock_guard<std::mutex> Lock(FState->Mutex);
-    FState->SleepCut = true;
-    if (FState->Waiting == wkSleeping)
-        FState->Wake.notify_all();
+    FState->SleepCut.store(true, std::memory_order_relaxed);
+    FState->SleepWord.fetch_add(1, std::memory_order_release);
+    Platform::WakeWord(FState->SleepWord);
 }
 
 void TThread::WaitLocked(std::unique_lock<std::mutex> &Lock)
@@ -144,25 +145,19 @@ bool TThread::WaitWhileSuspended()
 bool TThread::SleepUntil(TClock::time_point Deadline)
 {
     TState &S = *FState;
-    std::unique_lock<std::mutex> Lock(S.Mutex);
-    bool Reached = false;
-    S.Waiting = wkSleeping;
     for (;;) {
+        // Read before the flags: a change after this wakes the wait below or
+        // keeps it from starting.
+        const std::uint32_t Seen = S.SleepWord.load(std::memory_order_acquire);
         if (Terminated())
-            break;
-        if (S.SleepCut) {
-            S.SleepCut = false;
-            break;
-        }
-        if (TClock::now() >= Deadline) {
-            Reached = true;
-            break;
-        }
-        S.Wake.wait_until(Lock, Deadline);
+            return false;
+        if (S.SleepCut.exchange(false, std::memory_order_relaxed))
+            return false;
+        if (TClock::now() >= Deadline)
+            return true;
+        Platform::WaitWord(S.SleepWord, Seen, Deadline);
         S.WakeUps.fetch_add(1, std::memory_order_relaxed);
     }
-    S.Waiting = wkNone;
-    return Reached;
 }
 
 TThreadPriority TThread::Priority() const

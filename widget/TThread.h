@@ -152,7 +152,7 @@ protected:
 private:
     // Which wait the thread is in, so that a change wakes only the wait it
     // concerns: a woken wait costs a wake-up.
-    enum TWaitKind { wkNone, wkParked, wkSleeping, wkReady };
+    enum TWaitKind { wkNone, wkParked, wkReady };
 
     // Everything the thread itself touches once Execute has returned, shared
     // with it so that the object may go first.
@@ -166,7 +166,12 @@ private:
         bool Created = false;   // the first Resume has made the thread
         bool Started = false;   // the thread has published its ids
         bool Ended = false;     // Execute has returned (or was never called)
-        bool SleepCut = false;
+        // SleepUntil waits on SleepWord without the lock: a condition
+        // variable's wait leaves its mutex marked as contended, and the
+        // unlock after it would cost every frame one more call into the
+        // kernel. Whoever ends a sleep sets its flag, then changes the word.
+        std::atomic<bool> SleepCut{false};
+        std::atomic<std::uint32_t> SleepWord{0};
         std::atomic<bool> Terminated{false};
         TNativeThread Native;   // valid while Started && !Ended
         std::thread::id ThreadId;
