@@ -127,6 +127,7 @@ private:
     // for every channel; a channel that goes meanwhile is blanked out.
     TTakingList<TEventFdChannel> FTaking;
     bool FTakingNow = false;
+    std::chrono::steady_clock::time_point FLastTaken;
 };
 
 class TEventFdChannel final : public TWakeChannel
@@ -174,9 +175,10 @@ void TWakeHub::TakeQueued()
 {
     // Workers of one frame period wake together but reach the processor
     // one after another, and the GUI thread would wake for each of them.
-    // When more than one request came at once, the ones after it wait for a
-    // short quiet time and are taken together; a single request (a lone
-    // clock, frames back to back) is taken at once.
+    // When more than one request came at once, or one came within the quiet
+    // time of the last pass (the group is still trickling in), the ones
+    // after it wait for a short quiet time and are taken together; the
+    // request of a lone clock (frames back to back too) is taken at once.
     // The last channel may go during a take, and the hub with it: it stays
     // until the pass is over.
     std::shared_ptr<TWakeHub> Keep = shared_from_this();
@@ -186,7 +188,12 @@ void TWakeHub::TakeQueued()
         std::lock_guard Lock(FMutex);
         FTaking.Append(FQueue.begin(), FQueue.end());
         FQueue.clear();
-        Quiet = Outermost && FTaking.Left() > 1;
+        const std::size_t Count = FTaking.Left();
+        const auto Now = std::chrono::steady_clock::now();
+        Quiet = Outermost
+                && (Count > 1 || (Count == 1 && FChannels > 1 && Now - FLastTaken < FQuiet.intervalAsDuration()));
+        if (Count > 0)
+            FLastTaken = Now;
         FSignalled = Quiet;
     }
     if (Quiet)
