@@ -184,12 +184,13 @@ void TWakeHub::TakeQueued()
     std::shared_ptr<TWakeHub> Keep = shared_from_this();
     const bool Outermost = !FTakingNow;
     bool Quiet;
+    // Read before the lock, which workers may be waiting for.
+    const auto Now = std::chrono::steady_clock::now();
     {
         std::lock_guard Lock(FMutex);
         FTaking.Append(FQueue.begin(), FQueue.end());
         FQueue.clear();
         const std::size_t Count = FTaking.Left();
-        const auto Now = std::chrono::steady_clock::now();
         Quiet = Outermost
                 && (Count > 1 || (Count == 1 && FChannels > 1 && Now - FLastTaken < FQuiet.intervalAsDuration()));
         if (Count > 0)
