@@ -88,8 +88,7 @@ void TThread::Terminate()
         FState->Terminated.store(true, std::memory_order_release);
     }
     FState->Wake.notify_all();
-    FState->SleepWord.fetch_add(1, std::memory_order_release);
-    Platform::WakeWord(FState->SleepWord);
+    EndSleep();
 }
 
 void TThread::WaitFor()
@@ -108,9 +107,10 @@ void TThread::WaitFor()
 
 void TThread::WakeReady()
 {
-    // Pairs with the fence in WaitUntilReady.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!FState->ReadyWaiter.load(std::memory_order_relaxed))
+    // False for false, a read-modify-write rather than a load: see
+    // WaitUntilReady.
+    bool Idle = false;
+    if (FState->ReadyWaiter.compare_exchange_strong(Idle, false, std::memory_order_acq_rel))
         return;
     std::lock_guard<std::mutex> Lock(FState->Mutex);
     if (FState->Waiting == wkReady)
@@ -120,6 +120,11 @@ void TThread::WakeReady()
 void TThread::CutSleep()
 {
     FState->SleepCut.store(true, std::memory_order_relaxed);
+    EndSleep();
+}
+
+void TThread::EndSleep()
+{
     FState->SleepWord.fetch_add(1, std::memory_order_release);
     Platform::WakeWord(FState->SleepWord);
 }

@@ -120,10 +120,9 @@ protected:
     void WaitUntilReady(TPred Ready)
     {
         std::unique_lock<std::mutex> Lock(FState->Mutex);
-        FState->ReadyWaiter.store(true, std::memory_order_relaxed);
-        // Pairs with the fence in WakeReady: either Ready sees the waker's
-        // change or the waker sees this waiter.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // Read-modify-writes on one flag, here and in WakeReady, are ordered:
+        // either Ready sees the waker's change or the waker sees this waiter.
+        FState->ReadyWaiter.exchange(true, std::memory_order_acq_rel);
         while (!Ready() && !Terminated()) {
             FState->Waiting = wkReady;
             WaitLocked(Lock);
@@ -132,8 +131,8 @@ protected:
         FState->ReadyWaiter.store(false, std::memory_order_relaxed);
     }
     // Wakes a WaitUntilReady in progress, and nothing else. Takes the lock
-    // only when a wait is in progress: called once a frame, it must not
-    // block the caller on a worker that holds the lock for a moment.
+    // only when a wait is in progress: it is called once a frame per clock,
+    // on the GUI thread.
     void WakeReady();
     // What besides Resume must hold for the thread to run; checked under the
     // lock. Change what it reads only inside ChangeRunState.
@@ -181,6 +180,8 @@ private:
 
     static void Run(TThread *Self, std::shared_ptr<TState> State);
     void WaitLocked(std::unique_lock<std::mutex> &Lock);
+    // Ends a SleepUntil in progress, once the flag that says why is set.
+    void EndSleep();
     // With the lock held and the thread running.
     void ApplyPriorityLocked(TThreadPriority Value);
 
